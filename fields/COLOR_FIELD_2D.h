@@ -1,0 +1,87 @@
+// COLOR_FIELD_2D: a rectangular grid of RGB colors, one VEC3F per cell.
+//
+// Layout: cell (x, y) is element x + y * xRes() of data(); rows follow each
+// other, x fastest, row 0 first. Row 0 is the bottom row of the picture: the
+// viewer draws the first texture row at the bottom, and the PNG and JPEG
+// files (which store the top row first) are flipped on reading and writing.
+// Components are red, green, blue; nothing limits their range.
+//
+// Ownership: each field owns its one cell array (new[] / delete[]); copies are
+// deep. Cell access does no bounds test.
+//
+// Broken preconditions (fields of different sizes combined, min() or max() of
+// an empty field) stop the program with an assertion report that names the
+// expression and the operation.
+#ifndef COLOR_FIELD_2D_H
+#define COLOR_FIELD_2D_H
+
+#include "VEC3F.h"
+
+#include <string>
+
+class COLOR_FIELD_2D {
+public:
+  COLOR_FIELD_2D(const int& xRes, const int& yRes);
+  COLOR_FIELD_2D(const COLOR_FIELD_2D& other);
+  COLOR_FIELD_2D();
+  ~COLOR_FIELD_2D();
+
+  int xRes() const { return _xRes; }
+  int yRes() const { return _yRes; }
+  int totalCells() const { return _totalCells; }
+  VEC3F* data() { return _data; }
+  const VEC3F* data() const { return _data; }
+
+  VEC3F& operator()(int x, int y) { return _data[x + y * _xRes]; }
+  const VEC3F& operator()(int x, int y) const { return _data[x + y * _xRes]; }
+  VEC3F& operator[](int index) { return _data[index]; }
+  const VEC3F& operator[](int index) const { return _data[index]; }
+
+  void clear();
+  // Keeps the array when the resolutions are unchanged; either way every
+  // cell ends up (0, 0, 0).
+  void resizeAndWipe(int xRes, int yRes);
+
+  COLOR_FIELD_2D& operator=(const COLOR_FIELD_2D& input);
+  COLOR_FIELD_2D& operator=(const float& value);
+  COLOR_FIELD_2D& operator*=(const float& value);
+  COLOR_FIELD_2D& operator/=(const float& value);
+  COLOR_FIELD_2D& operator+=(const float& value);
+  COLOR_FIELD_2D& operator+=(const COLOR_FIELD_2D& input);
+  COLOR_FIELD_2D& operator-=(const COLOR_FIELD_2D& input);
+  COLOR_FIELD_2D& operator*=(const COLOR_FIELD_2D& input);
+  // Component-wise quotient; a divisor whose magnitude is not above 1e-6
+  // (tested in double precision) gives 0.
+  COLOR_FIELD_2D& operator/=(const COLOR_FIELD_2D& input);
+
+  VEC3F sum();
+  VEC3F min();
+  VEC3F max();
+  // Maps all components into [0, 1]: lo is the smallest component of all
+  // channels, hi the largest but never below 0. A constant non-negative
+  // field has hi == lo and becomes NaN.
+  void normalize();
+  COLOR_FIELD_2D& abs();
+  void log(float base);
+  // Sets the checks that contain cell (0, 0), and every other one, to white
+  // over the existing contents. Counts are taken within 1 to the
+  // resolution: more checks than cells gives checks of one cell, fewer than
+  // one gives a single check covering the field.
+  void setToCheckerboard(int xChecks, int yChecks);
+
+private:
+  int _xRes;
+  int _yRes;
+  int _totalCells;
+  VEC3F* _data;
+};
+
+COLOR_FIELD_2D operator*(const COLOR_FIELD_2D& A, float s);
+COLOR_FIELD_2D operator*(float s, const COLOR_FIELD_2D& A);
+COLOR_FIELD_2D operator/(const COLOR_FIELD_2D& A, float s);
+COLOR_FIELD_2D operator+(const COLOR_FIELD_2D& A, float s);
+COLOR_FIELD_2D operator+(float s, const COLOR_FIELD_2D& A);
+COLOR_FIELD_2D operator+(const COLOR_FIELD_2D& A, const COLOR_FIELD_2D& B);
+COLOR_FIELD_2D operator-(const COLOR_FIELD_2D& A, const COLOR_FIELD_2D& B);
+
+#endif
