@@ -4,6 +4,7 @@
 #include "programEnd.h"
 
 #include <cmath>
+#include <initializer_list>
 
 COLOR_FIELD_2D::COLOR_FIELD_2D(const int& xRes, const int& yRes)
   : _xRes(xRes), _yRes(yRes), _totalCells(xRes * yRes),
