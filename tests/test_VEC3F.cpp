@@ -1,0 +1,130 @@
+#include "VEC3F.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+// Exact, bit-level comparison (so -0 and +0 differ, NaN equals NaN).
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void expectExactly(const VEC3F& actual, const VEC3F& expected, const char* what)
+{
+  EXPECT_TRUE(sameBits(actual.x, expected.x)) << what << ": x = " << actual.x << ", want " << expected.x;
+  EXPECT_TRUE(sameBits(actual.y, expected.y)) << what << ": y = " << actual.y << ", want " << expected.y;
+  EXPECT_TRUE(sameBits(actual.z, expected.z)) << what << ": z = " << actual.z << ", want " << expected.z;
+}
+
+TEST(VEC3F, IsThreePackedFloats)
+{
+  VEC3F cells[2] = {VEC3F(1, 2, 3), VEC3F(4, 5, 6)};
+  const float* floats = reinterpret_cast<const float*>(cells);
+  for (int i = 0; i < 6; i++) EXPECT_EQ(floats[i], float(i + 1)) << "float " << i;
+}
+
+TEST(VEC3F, Construction)
+{
+  expectExactly(VEC3F(), VEC3F(0, 0, 0), "default");
+  expectExactly(VEC3F(2.5f), VEC3F(2.5f, 2.5f, 2.5f), "from one float");
+  const float p[3] = {7, 8, 9};
+  expectExactly(VEC3F(p), VEC3F(7, 8, 9), "from a pointer");
+  float q[3] = {1, 2, 3};
+  expectExactly(VEC3F(q), VEC3F(1, 2, 3), "from a non-const pointer");
+  expectExactly(VEC3F(0), VEC3F(0, 0, 0), "from the integer 0");
+  VEC3F a(1, 2, 3);
+  VEC3F copy(a);
+  a.x = 100;
+  expectExactly(copy, VEC3F(1, 2, 3), "copy is independent");
+  VEC3F array[4];
+  for (const VEC3F& v : array) expectExactly(v, VEC3F(0, 0, 0), "array element");
+}
+
+TEST(VEC3F, Arithmetic)
+{
+  const VEC3F a(1, -2, 0.5f);
+  const VEC3F b(4, 8, -16);
+  struct Case { const char* name; VEC3F actual; VEC3F expected; };
+  VEC3F plusEq = a; plusEq += b;
+  VEC3F minusEq = a; minusEq -= b;
+  VEC3F timesEq = a; timesEq *= 3;
+  VEC3F divEq = VEC3F(10, 7, 5); divEq /= 3;
+  VEC3F assigned = a; assigned = 4.0f;
+  const Case cases[] = {
+    {"a + b", a + b, VEC3F(5, 6, -15.5f)},
+    {"a - b", a - b, VEC3F(-3, -10, 16.5f)},
+    {"-a", -a, VEC3F(-1, 2, -0.5f)},
+    {"a * 3", a * 3.0f, VEC3F(3, -6, 1.5f)},
+    {"3 * a", 3.0f * a, VEC3F(3, -6, 1.5f)},
+    {"b / 4", b / 4.0f, VEC3F(1, 2, -4)},
+    {"+=", plusEq, VEC3F(5, 6, -15.5f)},
+    {"-=", minusEq, VEC3F(-3, -10, 16.5f)},
+    {"*=", timesEq, VEC3F(3, -6, 1.5f)},
+    // A true division: 10 * (1 / 3) would give 3.33333349, not 3.33333325.
+    {"/= divides", divEq, VEC3F(10.0f / 3.0f, 7.0f / 3.0f, 5.0f / 3.0f)},
+    {"(10, 7, 5) / 3 divides", VEC3F(10, 7, 5) / 3.0f, VEC3F(3.33333325f, 2.33333325f, 1.66666663f)},
+    {"= float", assigned, VEC3F(4, 4, 4)},
+    {"negating 0 gives -0", -VEC3F(0, 0, 0), VEC3F(-0.0f, -0.0f, -0.0f)},
+    {"fabs", VEC3F::fabs(VEC3F(-1, -0.0f, -0.5f)), VEC3F(1, 0, 0.5f)},
+  };
+  for (const Case& c : cases) expectExactly(c.actual, c.expected, c.name);
+}
+
+TEST(VEC3F, DivisionByZeroFollowsFloatingPoint)
+{
+  const VEC3F q = VEC3F(1, -1, 0) / 0.0f;
+  EXPECT_EQ(q.x, std::numeric_limits<float>::infinity());
+  EXPECT_EQ(q.y, -std::numeric_limits<float>::infinity());
+  EXPECT_TRUE(std::isnan(q.z));
+}
+
+TEST(VEC3F, DotProductAndLengths)
+{
+  EXPECT_EQ(VEC3F(1, 2, 3) * VEC3F(4, 5, 6), 32.0f);
+  EXPECT_EQ(VEC3F(3, 4, 12).magnitudeSq(), 169.0f);
+  EXPECT_EQ(VEC3F(3, 4, 12).magnitude(), 13.0f);
+  // Summed as (x + y) + z: the 1 is lost in 1 + 1e8 before -1e8 comes in;
+  // x + (y + z) would give 1.
+  EXPECT_EQ(VEC3F(1, 1e8f, -1e8f) * VEC3F(1, 1, 1), 0.0f);
+}
+
+TEST(VEC3F, NormalizeOnlyGrowsShortNonZeroVectors)
+{
+  struct Case { VEC3F in; VEC3F out; };
+  const Case cases[] = {
+    {VEC3F(0.3f, 0.4f, 0), VEC3F(0.3f / 0.5f, 0.4f / 0.5f, 0)},
+    {VEC3F(3, 4, 0), VEC3F(3, 4, 0)},        // length 5 stays 5
+    {VEC3F(1, 0, 0), VEC3F(1, 0, 0)},
+    {VEC3F(0, 0, 0), VEC3F(0, 0, 0)},
+    {VEC3F(0, -0.5f, 0), VEC3F(0, -1, 0)},
+  };
+  for (const Case& c : cases) {
+    VEC3F v = c.in;
+    v.normalize();
+    std::ostringstream name;
+    name << "normalize " << c.in;
+    EXPECT_NEAR(v.x, c.out.x, 1e-7) << name.str();
+    EXPECT_NEAR(v.y, c.out.y, 1e-7) << name.str();
+    EXPECT_NEAR(v.z, c.out.z, 1e-7) << name.str();
+  }
+  VEC3F v(0.3f, 0.4f, 0);
+  v.normalize();
+  EXPECT_NEAR(v.magnitude(), 1.0f, 1e-6f);
+}
+
+TEST(VEC3F, StreamText)
+{
+  std::ostringstream out;
+  out << VEC3F(1, 0.5f, 2);
+  EXPECT_EQ(out.str(), "(1, 0.5, 2)");
+  std::ostringstream fixed;
+  fixed.setf(std::ios::fixed);
+  fixed.precision(2);
+  fixed << VEC3F(1, -0.25f, 3);
+  EXPECT_EQ(fixed.str(), "(1.00, -0.25, 3.00)");
+}
+
+}  // namespace
