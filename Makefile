@@ -1,6 +1,7 @@
 # The two set-up commands:
 #   make run    install what is missing, build, start the viewer
 #   make test   install what is missing, build, run every test
+MAKEFLAGS += --no-print-directory
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
