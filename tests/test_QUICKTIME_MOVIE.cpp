@@ -1,0 +1,613 @@
+// Capture (row order, sizes, reset) and the movie file, checked field by
+// field with an atom walker of its own against the QuickTime layout.
+#include "QUICKTIME_MOVIE.h"
+#include "test_QUICKTIME_MOVIE_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using movietest::Bytes;
+using movietest::bottomUpFrame;
+using movietest::readFile;
+using movietest::topDownFrame;
+
+namespace {
+
+// Every test writes a file of its own: ctest runs them side by side.
+std::string moviePath()
+{
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name() + ".mov";
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return name;
+}
+
+// --- A small atom walker --------------------------------------------------
+
+struct Atom {
+  std::string type;
+  uint64_t offset;  // in the file
+  uint64_t size;
+  int depth;
+};
+
+uint32_t be32(const Bytes& b, uint64_t at)
+{
+  return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
+         uint32_t(b[at + 3]);
+}
+
+bool isContainer(const std::string& type)
+{
+  return type == "moov" || type == "trak" || type == "edts" || type == "mdia" ||
+         type == "minf" || type == "dinf" || type == "stbl";
+}
+
+// Walks the atoms in [begin, end) in file order, children after their parent.
+// "dref" holds its entries after 8 bytes of its own fields.
+void walk(const Bytes& file, uint64_t begin, uint64_t end, int depth, std::vector<Atom>& atoms,
+          std::string& error)
+{
+  uint64_t at = begin;
+  while (at < end && error.empty()) {
+    if (end - at < 8) {
+      error = "truncated atom header at " + std::to_string(at);
+      return;
+    }
+    const uint64_t size = be32(file, at);
+    const std::string type(file.begin() + at + 4, file.begin() + at + 8);
+    if (size < 8 || size > end - at) {
+      error = "atom \"" + type + "\" at " + std::to_string(at) + " has size " +
+              std::to_string(size) + ", which does not fit its parent";
+      return;
+    }
+    atoms.push_back({type, at, size, depth});
+    if (isContainer(type)) walk(file, at + 8, at + size, depth + 1, atoms, error);
+    if (type == "dref") walk(file, at + 16, at + size, depth + 1, atoms, error);
+    at += size;
+  }
+}
+
+// --- The layout, as expected bytes field by field ---------------------------
+
+struct Field {
+  uint64_t offset;  // from the start of the atom
+  std::string name;
+  Bytes bytes;
+};
+
+Bytes u8(uint32_t v) { return {static_cast<unsigned char>(v)}; }
+Bytes u16(uint32_t v) { return {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)}; }
+Bytes u24(uint32_t v)
+{
+  return {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+          static_cast<unsigned char>(v)};
+}
+Bytes u32(uint32_t v)
+{
+  return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+          static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+}
+Bytes str(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes zeros(int count) { return Bytes(count, 0); }
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+Bytes identityMatrix()
+{
+  return cat({u32(0x00010000), u32(0), u32(0), u32(0), u32(0x00010000), u32(0), u32(0), u32(0),
+              u32(0x40000000)});
+}
+
+struct MovieFacts {
+  uint32_t n;
+  int width, height;
+  std::vector<uint32_t> chunkOffsets, sampleSizes;
+};
+
+// The fields of one leaf atom (and of "dref" up to its entries), in order.
+std::vector<Field> expectedFields(const Atom& atom, int handlerIndex, const MovieFacts& m)
+{
+  const uint32_t n = m.n;
+  const uint32_t w = static_cast<uint32_t>(m.width), h = static_cast<uint32_t>(m.height);
+  const std::string& t = atom.type;
+  if (t == "mvhd")
+    return {{8, "version", u8(0)},          {9, "flags", u24(0)},
+            {12, "creation time", u32(0)},  {16, "modification time", u32(0)},
+            {20, "time scale", u32(30)},    {24, "duration", u32(n)},
+            {28, "preferred rate", u32(0x00010000)}, {32, "preferred volume", u16(0x0100)},
+            {34, "reserved", zeros(10)},    {44, "matrix", identityMatrix()},
+            {80, "preview time", u32(0)},   {84, "preview duration", u32(0)},
+            {88, "poster time", u32(0)},    {92, "selection time", u32(0)},
+            {96, "selection duration", u32(n)}, {100, "current time", u32(0)},
+            {104, "next track ID", u32(2)}};
+  if (t == "tkhd")
+    return {{8, "version", u8(0)},         {9, "flags", u24(0x00000F)},
+            {12, "creation time", u32(0)}, {16, "modification time", u32(0)},
+            {20, "track ID", u32(1)},      {24, "reserved", u32(0)},
+            {28, "duration", u32(n)},      {32, "reserved", zeros(8)},
+            {40, "layer", u16(0)},         {42, "alternate group", u16(0)},
+            {44, "volume", u16(0x0100)},   {46, "reserved", u16(0)},
+            {48, "matrix", identityMatrix()},
+            {84, "track width", u32(w * 65536u)}, {88, "track height", u32(h * 65536u)}};
+  if (t == "elst") return {{8, "version and flags", u32(0)}, {12, "number of entries", u32(0)}};
+  if (t == "mdhd")
+    return {{8, "version", u8(0)},         {9, "flags", u24(0)},
+            {12, "creation time", u32(0)}, {16, "modification time", u32(0)},
+            {20, "time scale", u32(30)},   {24, "duration", u32(n)},
+            {28, "language", u16(0)},      {30, "quality", u16(0xFFFF)}};
+  if (t == "hdlr") {
+    const bool media = handlerIndex == 0;
+    const std::string name = media ? "Linux Video Media Handler" : "Linux Alias Data Handler";
+    return {{8, "version", u8(0)},
+            {9, "flags", u24(0)},
+            {12, "component type and subtype", str(media ? "mhlrvide" : "dhlralis")},
+            {20, "component manufacturer", u32(0)},
+            {24, "component flags", u32(0)},
+            {28, "component flags mask", u32(0)},
+            {32, "name length", u8(static_cast<uint32_t>(name.size()))},
+            {33, "name", str(name)}};
+  }
+  if (t == "vmhd")
+    return {{8, "version", u8(0)},          {9, "flags", u24(1)},
+            {12, "graphics mode", u16(0x0040)}, {14, "opcolor red", u16(0x8000)},
+            {16, "opcolor green", u16(0x8000)}, {18, "opcolor blue", u16(0x8000)}};
+  if (t == "dref") return {{8, "version and flags", u32(0)}, {12, "number of entries", u32(1)}};
+  if (t == "alis") return {{8, "version", u8(0)}, {9, "flags", u24(1)}};
+  if (t == "stsd")
+    return {{8, "version and flags", u32(0)},
+            {12, "number of entries", u32(1)},
+            {16, "description size", u32(86)},
+            {20, "data format", str("jpeg")},
+            {24, "reserved", zeros(6)},
+            {30, "data reference index", u16(1)},
+            {32, "version", u16(0)},
+            {34, "revision level", u16(0)},
+            {36, "vendor", str("lnux")},
+            {40, "temporal quality", u32(100)},
+            {44, "spatial quality", u32(258)},
+            {48, "width", u16(w & 0xFFFF)},
+            {50, "height", u16(h & 0xFFFF)},
+            {52, "horizontal resolution", u32(0x00480000)},
+            {56, "vertical resolution", u32(0x00480000)},
+            {60, "data size", u32(0)},
+            {64, "frame count", u16(1)},
+            {66, "compressor name", cat({u8(19), str("Quicktime for Linux"), zeros(12)})},
+            {98, "depth", u16(24)},
+            {100, "color table ID", u16(0xFFFF)}};
+  if (t == "stts")
+    return {{8, "version and flags", u32(0)}, {12, "number of entries", u32(1)},
+            {16, "sample count", u32(n)},     {20, "sample duration", u32(1)}};
+  if (t == "stsc")
+    return {{8, "version and flags", u32(0)}, {12, "number of entries", u32(1)},
+            {16, "first chunk", u32(1)},      {20, "samples per chunk", u32(1)},
+            {24, "sample description ID", u32(1)}};
+  if (t == "stsz") {
+    std::vector<Field> fields = {{8, "version and flags", u32(0)},
+                                 {12, "sample size", u32(0)},
+                                 {16, "number of entries", u32(n)}};
+    for (uint32_t i = 0; i < m.sampleSizes.size(); i++)
+      fields.push_back({20 + 4 * i, "sample size " + std::to_string(i), u32(m.sampleSizes[i])});
+    return fields;
+  }
+  if (t == "stco") {
+    std::vector<Field> fields = {{8, "version and flags", u32(0)},
+                                 {12, "number of entries", u32(n)}};
+    for (uint32_t i = 0; i < m.chunkOffsets.size(); i++)
+      fields.push_back({16 + 4 * i, "chunk offset " + std::to_string(i), u32(m.chunkOffsets[i])});
+    return fields;
+  }
+  return {};
+}
+
+struct Placement {
+  const char* type;
+  int depth;
+  uint64_t size;
+  uint64_t offset;  // from the start of "moov"
+};
+
+std::vector<Placement> expectedMoov(uint64_t n)
+{
+  return {{"moov", 0, 657 + 8 * n, 0},   {"mvhd", 1, 108, 8},
+          {"trak", 1, 541 + 8 * n, 116}, {"tkhd", 2, 92, 124},
+          {"edts", 2, 24, 216},          {"elst", 3, 16, 224},
+          {"mdia", 2, 417 + 8 * n, 240}, {"mdhd", 3, 32, 248},
+          {"hdlr", 3, 58, 280},          {"minf", 3, 319 + 8 * n, 338},
+          {"vmhd", 4, 20, 346},          {"hdlr", 4, 57, 366},
+          {"dinf", 4, 36, 423},          {"dref", 5, 28, 431},
+          {"alis", 6, 12, 447},          {"stbl", 4, 198 + 8 * n, 459},
+          {"stsd", 5, 102, 467},         {"stts", 5, 24, 569},
+          {"stsc", 5, 28, 593},          {"stsz", 5, 20 + 4 * n, 621},
+          {"stco", 5, 16 + 4 * n, 641 + 4 * n}};
+}
+
+std::string hex(const Bytes& b)
+{
+  static const char* digits = "0123456789ABCDEF";
+  std::string s;
+  for (unsigned char c : b) {
+    if (!s.empty()) s += ' ';
+    s += digits[c >> 4];
+    s += digits[c & 15];
+  }
+  return s;
+}
+
+// Checks the whole file against the layout for a movie of n frames of
+// width x height, and returns the samples (each frame's JPEG stream).
+std::vector<Bytes> checkMovieFile(const Bytes& file, uint32_t n, int width, int height)
+{
+  std::vector<Bytes> samples;
+  std::vector<Atom> atoms;
+  std::string error;
+  walk(file, 0, file.size(), 0, atoms, error);
+  EXPECT_EQ(error, "");
+  if (!error.empty()) return samples;
+
+  // "mdat" at 0, "moov" after it, nothing else at the top.
+  std::vector<Atom> top;
+  for (const Atom& a : atoms)
+    if (a.depth == 0) top.push_back(a);
+  EXPECT_EQ(top.size(), 2u) << "top-level atoms";
+  if (top.size() != 2) return samples;
+  EXPECT_EQ(top[0].type, "mdat");
+  EXPECT_EQ(top[0].offset, 0u);
+  EXPECT_EQ(top[1].type, "moov");
+  EXPECT_EQ(top[1].offset + top[1].size, file.size()) << "\"moov\" ends the file";
+  const uint64_t moovAt = top[1].offset;
+
+  const std::vector<Placement> layout = expectedMoov(n);
+  EXPECT_EQ(atoms.size(), layout.size() + 1) << "atoms in the file";
+  if (atoms.size() != layout.size() + 1) return samples;
+
+  MovieFacts facts{n, width, height, {}, {}};
+  const Atom* stsz = nullptr;
+  const Atom* stco = nullptr;
+  for (const Atom& a : atoms) {
+    if (a.type == "stsz") stsz = &a;
+    if (a.type == "stco") stco = &a;
+  }
+  // The tables are read here and judged below against the samples.
+  for (uint32_t i = 0; i < n && stsz && stco; i++) {
+    facts.sampleSizes.push_back(be32(file, stsz->offset + 20 + 4 * i));
+    facts.chunkOffsets.push_back(be32(file, stco->offset + 16 + 4 * i));
+  }
+
+  int handlers = 0;
+  for (size_t i = 0; i < layout.size(); i++) {
+    const Atom& a = atoms[i + 1];
+    const Placement& p = layout[i];
+    SCOPED_TRACE("atom \"" + a.type + "\" at moov+" + std::to_string(a.offset - moovAt));
+    EXPECT_EQ(a.type, p.type);
+    EXPECT_EQ(a.depth, p.depth);
+    EXPECT_EQ(a.size, p.size);
+    EXPECT_EQ(a.offset - moovAt, p.offset);
+    if (isContainer(a.type)) continue;
+
+    const std::vector<Field> fields = expectedFields(a, a.type == "hdlr" ? handlers++ : 0, facts);
+    if (fields.empty()) {
+      ADD_FAILURE() << "no field table for \"" << a.type << "\"";
+      continue;
+    }
+    uint64_t next = 8;
+    for (const Field& f : fields) {
+      EXPECT_EQ(f.offset, next) << "field " << f.name << ": the table has a gap";
+      next = f.offset + f.bytes.size();
+      const Bytes got(file.begin() + a.offset + f.offset,
+                      file.begin() + a.offset + std::min<uint64_t>(next, a.size));
+      EXPECT_EQ(hex(got), hex(f.bytes)) << "field " << f.name;
+    }
+    // Every byte of the atom belongs to a field ("dref" ends with its entry).
+    EXPECT_EQ(next, a.type == "dref" ? 16 : a.size) << "bytes not covered by fields";
+  }
+
+  // Samples: back to back from offset 8, each a whole JPEG stream.
+  EXPECT_EQ(top[0].size, 8 + [&] {
+    uint64_t sum = 0;
+    for (uint32_t s : facts.sampleSizes) sum += s;
+    return sum;
+  }()) << "\"mdat\" size is 8 plus the sample sizes";
+  uint64_t expectedOffset = 8;
+  for (uint32_t i = 0; i < facts.sampleSizes.size(); i++) {
+    SCOPED_TRACE("sample " + std::to_string(i));
+    const uint64_t at = facts.chunkOffsets[i];
+    const uint64_t size = facts.sampleSizes[i];
+    EXPECT_EQ(at, expectedOffset) << "chunk offset";
+    expectedOffset = at + size;
+    if (size < 4 || at + size > moovAt) {
+      ADD_FAILURE() << "sample does not lie inside \"mdat\"";
+      continue;
+    }
+    EXPECT_EQ(hex(Bytes(file.begin() + at, file.begin() + at + 2)), "FF D8");
+    EXPECT_EQ(hex(Bytes(file.begin() + at + size - 2, file.begin() + at + size)), "FF D9");
+    samples.emplace_back(file.begin() + at, file.begin() + at + size);
+  }
+  EXPECT_EQ(expectedOffset, moovAt) << "the last sample ends where \"moov\" starts";
+  return samples;
+}
+
+void addTestFrames(QUICKTIME_MOVIE& movie, int count, int width, int height, int first = 0)
+{
+  for (int i = first; i < first + count; i++) {
+    const Bytes frame = bottomUpFrame(width, height, i);
+    movie.addFrame(frame.data(), width, height);
+  }
+}
+
+void expectEmpty(const QUICKTIME_MOVIE& movie)
+{
+  EXPECT_EQ(movie.width(), -1);
+  EXPECT_EQ(movie.height(), -1);
+  EXPECT_EQ(movie.totalFrames(), 0);
+  EXPECT_TRUE(movie.frameRows().empty());
+}
+
+// Writes the movie and returns what it printed on standard output.
+std::string writeAndCapture(QUICKTIME_MOVIE& movie, const std::string& path)
+{
+  testing::internal::CaptureStdout();
+  movie.writeMovie(path.c_str());
+  return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+// --- Capture ----------------------------------------------------------------
+
+TEST(QUICKTIME_MOVIE, StartsEmptyAndResetReturnsToEmpty)
+{
+  QUICKTIME_MOVIE movie;
+  expectEmpty(movie);
+  addTestFrames(movie, 2, 5, 4);
+  EXPECT_EQ(movie.totalFrames(), 2);
+  movie.reset();
+  expectEmpty(movie);
+}
+
+TEST(QUICKTIME_MOVIE, AddFrameStoresRowsTopFirstFramesInOrder)
+{
+  // Two 4 x 3 frames whose every byte tells frame, OpenGL row and byte.
+  const int W = 4, H = 3;
+  QUICKTIME_MOVIE movie;
+  for (int f = 0; f < 2; f++) {
+    Bytes glFrame(3 * W * H);
+    for (int y = 0; y < H; y++)
+      for (int b = 0; b < 3 * W; b++) glFrame[3 * W * y + b] = static_cast<unsigned char>(100 * f + 16 * y + b);
+    movie.addFrame(glFrame.data(), W, H);
+  }
+  ASSERT_EQ(movie.totalFrames(), 2);
+  ASSERT_EQ(movie.width(), W);
+  ASSERT_EQ(movie.height(), H);
+  ASSERT_EQ(movie.frameRows().size(), 6u);
+  for (int f = 0; f < 2; f++)
+    for (int y = 0; y < H; y++)      // OpenGL row, from the bottom
+      for (int x = 0; x < W; x++)
+        for (int c = 0; c < 3; c++) {
+          const unsigned char* row = movie.frameRows()[f * H + (H - 1 - y)];
+          EXPECT_EQ(row[3 * x + c], 100 * f + 16 * y + 3 * x + c)
+              << "frame " << f << ", OpenGL row " << y << ", column " << x << ", channel " << c;
+        }
+}
+
+TEST(QUICKTIME_MOVIE, FrameOfAnotherSizeIsLeftOutAndCaptureGoesOn)
+{
+  QUICKTIME_MOVIE movie;
+  addTestFrames(movie, 1, 8, 6);
+  const struct { int width, height; } others[] = {{9, 6}, {8, 5}, {6, 8}, {0, 6}, {8, -1}};
+  for (const auto& other : others) {
+    const Bytes frame(3 * 9 * 8, 7);
+    testing::internal::CaptureStdout();
+    movie.addFrame(frame.data(), other.width, other.height);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(std::to_string(other.width) + " x " + std::to_string(other.height)),
+              std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line: " << out;
+    EXPECT_EQ(movie.totalFrames(), 1) << other.width << " x " << other.height;
+    EXPECT_EQ(movie.frameRows().size(), 6u);
+  }
+  addTestFrames(movie, 1, 8, 6, 1);
+  EXPECT_EQ(movie.totalFrames(), 2);
+  EXPECT_EQ(movie.width(), 8);
+  EXPECT_EQ(movie.height(), 6);
+  const Bytes second = topDownFrame(8, 6, 1);
+  EXPECT_EQ(Bytes(movie.frameRows()[6], movie.frameRows()[6] + 24),
+            Bytes(second.begin(), second.begin() + 24)) << "top row of the second frame";
+}
+
+TEST(QUICKTIME_MOVIE, EmptyFrameDoesNotFixTheSize)
+{
+  QUICKTIME_MOVIE movie;
+  testing::internal::CaptureStdout();
+  movie.addFrame(nullptr, 0, 0);
+  testing::internal::GetCapturedStdout();
+  expectEmpty(movie);
+  addTestFrames(movie, 1, 3, 2);
+  EXPECT_EQ(movie.width(), 3);
+  EXPECT_EQ(movie.height(), 2);
+}
+
+TEST(QUICKTIME_MOVIE, ResetLetsTheNextCaptureFixANewSize)
+{
+  QUICKTIME_MOVIE movie;
+  addTestFrames(movie, 2, 8, 6);
+  movie.reset();
+  addTestFrames(movie, 1, 5, 9);
+  EXPECT_EQ(movie.width(), 5);
+  EXPECT_EQ(movie.height(), 9);
+  EXPECT_EQ(movie.totalFrames(), 1);
+  EXPECT_EQ(movie.frameRows().size(), 9u);
+}
+
+// --- The file ----------------------------------------------------------------
+
+TEST(QUICKTIME_MOVIE, EmptyMovieIs665BytesWithMinusOneSizes)
+{
+  QUICKTIME_MOVIE movie;
+  const std::string path = moviePath();
+  const std::string out = writeAndCapture(movie, path);
+  EXPECT_EQ(out, " Writing movie " + path + "... done.\n");
+  const Bytes file = readFile(path);
+  ASSERT_EQ(file.size(), 665u);
+  checkMovieFile(file, 0, -1, -1);
+  // tkhd width at moov+124+84, description width at moov+467+16+32.
+  EXPECT_EQ(hex(Bytes(file.begin() + 8 + 124 + 84, file.begin() + 8 + 124 + 92)),
+            "FF FF 00 00 FF FF 00 00");
+  EXPECT_EQ(hex(Bytes(file.begin() + 8 + 467 + 48, file.begin() + 8 + 467 + 52)), "FF FF FF FF");
+  std::remove(path.c_str());
+}
+
+TEST(QUICKTIME_MOVIE, MovieFileFollowsTheLayout)
+{
+  const struct { int frames, width, height; } cases[] = {
+      {1, 16, 16}, {3, 40, 24}, {5, 37, 21}, {2, 1, 1}, {1, 800, 800}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frames) + " frames of " + std::to_string(c.width) + " x " +
+                 std::to_string(c.height));
+    QUICKTIME_MOVIE movie;
+    addTestFrames(movie, c.frames, c.width, c.height);
+    const std::string path = moviePath();
+    const std::string out = writeAndCapture(movie, path);
+    EXPECT_EQ(out, " Writing movie " + path + "... done.\n");
+    const Bytes file = readFile(path);
+    const std::vector<Bytes> samples = checkMovieFile(file, c.frames, c.width, c.height);
+    EXPECT_EQ(samples.size(), static_cast<size_t>(c.frames));
+    if (c.width == 800) {
+      const size_t moov = file.size() - (657 + 8 * c.frames);
+      EXPECT_EQ(hex(Bytes(file.begin() + moov + 124 + 84, file.begin() + moov + 124 + 92)),
+                "03 20 00 00 03 20 00 00");
+      EXPECT_EQ(hex(Bytes(file.begin() + moov + 467 + 48, file.begin() + moov + 467 + 52)),
+                "03 20 03 20");
+    }
+    // The frames stay in the movie.
+    EXPECT_EQ(movie.totalFrames(), c.frames);
+    std::remove(path.c_str());
+  }
+}
+
+TEST(QUICKTIME_MOVIE, WritingTwiceGivesIdenticalFiles)
+{
+  QUICKTIME_MOVIE movie;
+  addTestFrames(movie, 3, 24, 16);
+  const std::string first = moviePath() + ".1", second = moviePath() + ".2";
+  writeAndCapture(movie, first);
+  writeAndCapture(movie, second);
+  const Bytes a = readFile(first), b = readFile(second);
+  EXPECT_GT(a.size(), 665u);
+  EXPECT_TRUE(a == b) << "sizes " << a.size() << " and " << b.size();
+  // Replacing a longer file leaves nothing of it behind.
+  QUICKTIME_MOVIE empty;
+  writeAndCapture(empty, first);
+  EXPECT_EQ(readFile(first).size(), 665u);
+  std::remove(first.c_str());
+  std::remove(second.c_str());
+}
+
+TEST(QUICKTIME_MOVIE, FileThatCannotBeCreatedGetsAOneLineMessage)
+{
+  QUICKTIME_MOVIE movie;
+  addTestFrames(movie, 2, 8, 8);
+  const std::string path = "no-such-directory/" + moviePath();
+  const std::string out = writeAndCapture(movie, path);
+  EXPECT_EQ(out.rfind(" Writing movie " + path + "...", 0), 0u) << out;
+  EXPECT_EQ(out.find("done"), std::string::npos) << out;
+  EXPECT_NE(out.find("cannot create"), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_EQ(out.back(), '\n');
+  EXPECT_EQ(movie.totalFrames(), 2);
+  FILE* f = std::fopen(path.c_str(), "rb");
+  EXPECT_EQ(f, nullptr);
+  if (f) std::fclose(f);
+}
+
+TEST(QUICKTIME_MOVIE, WriteFailureIsNotReportedAsDone)
+{
+  QUICKTIME_MOVIE movie;  // no frames: only the writer's own fields fail
+  const std::string out = writeAndCapture(movie, "/dev/full");
+  EXPECT_EQ(out.find("done"), std::string::npos) << out;
+  EXPECT_NE(out.find("failed"), std::string::npos) << out;
+}
+
+TEST(QUICKTIME_MOVIE, CompressedDataThatCannotBeWrittenEndsTheProgram)
+{
+  EXPECT_EXIT(
+      {
+        QUICKTIME_MOVIE movie;
+        addTestFrames(movie, 2, 16, 16);
+        movie.writeMovie("/dev/full");
+      },
+      testing::ExitedWithCode(1), "Output file write error");
+}
+
+// The 32-bit guard, made reachable by lowering the limit: the limit equal to
+// the whole file keeps every frame, one byte less drops the last one.
+TEST(QUICKTIME_MOVIE, FramesPastTheSizeLimitAreLeftOutOfAPlayableFile)
+{
+  const int frames = 4, W = 32, H = 24;
+  QUICKTIME_MOVIE movie;
+  addTestFrames(movie, frames, W, H);
+  const std::string path = moviePath();
+  writeAndCapture(movie, path);
+  const Bytes full = readFile(path);
+  const std::vector<Bytes> allSamples = checkMovieFile(full, frames, W, H);
+  ASSERT_EQ(allSamples.size(), static_cast<size_t>(frames));
+
+  // File size for k frames: 8 + the first k samples + 657 + 8k.
+  auto sizeFor = [&](int k) {
+    uint64_t bytes = 8 + 657 + 8 * static_cast<uint64_t>(k);
+    for (int i = 0; i < k; i++) bytes += allSamples[i].size();
+    return bytes;
+  };
+  const struct { uint64_t limit; int kept; } cases[] = {
+      {sizeFor(4), 4}, {sizeFor(4) - 1, 3}, {sizeFor(2), 2}, {sizeFor(1) - 1, 0}, {665, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit));
+    movie.setFileSizeLimit(c.limit);
+    const std::string out = writeAndCapture(movie, path);
+    const Bytes file = readFile(path);
+    EXPECT_LE(file.size(), c.limit);
+    EXPECT_EQ(file.size(), sizeFor(c.kept));
+    const std::vector<Bytes> samples = checkMovieFile(file, c.kept, W, H);
+    ASSERT_EQ(samples.size(), static_cast<size_t>(c.kept));
+    for (int i = 0; i < c.kept; i++) EXPECT_TRUE(samples[i] == allSamples[i]) << "sample " << i;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    if (c.kept == frames) {
+      EXPECT_EQ(out, " Writing movie " + path + "... done.\n");
+    } else {
+      EXPECT_NE(out.find("last " + std::to_string(frames - c.kept) + " of 4 frames were left out"),
+                std::string::npos) << out;
+    }
+    EXPECT_EQ(movie.totalFrames(), frames);
+  }
+  std::remove(path.c_str());
+}
+
+TEST(QUICKTIME_MOVIE, SizeLimitStaysWithinThe32BitFields)
+{
+  QUICKTIME_MOVIE movie;
+  EXPECT_DEATH(movie.setFileSizeLimit(QUICKTIME_MOVIE::maxFileBytes + 1), "bytes <= maxFileBytes");
+  EXPECT_DEATH(movie.setFileSizeLimit(664), "bytes >= emptyMovieBytes");
+}
+
+TEST(QUICKTIME_MOVIE, IdentityMatrixIs36BigEndianBytes)
+{
+  QUICKTIME_MOVIE movie;
+  const std::string path = moviePath();
+  writeAndCapture(movie, path);  // sets the writer's byte order
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(movie.Write_Identity_Matrix(file), 36);
+  std::fclose(file);
+  EXPECT_EQ(hex(readFile(path)), hex(identityMatrix()));
+  std::remove(path.c_str());
+}

@@ -1,0 +1,109 @@
+#include "test_QUICKTIME_MOVIE_support.h"
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+namespace movietest {
+
+namespace {
+
+// Content of the pixel in column x, row y counted from the top.
+void pixel(int width, int height, int index, int x, int y, unsigned char* rgb)
+{
+  const int blockX = (5 * index) % (width > 16 ? width - 16 : 1);
+  const int blockY = (3 * index) % (height > 16 ? height - 16 : 1);
+  if (x >= blockX && x < blockX + 16 && y >= blockY && y < blockY + 16) {
+    rgb[0] = 230;
+    rgb[1] = static_cast<unsigned char>(40 + 7 * (index % 20));
+    rgb[2] = 30;
+    return;
+  }
+  rgb[0] = static_cast<unsigned char>(255 * x / (width > 1 ? width - 1 : 1));
+  rgb[1] = static_cast<unsigned char>(255 * y / (height > 1 ? height - 1 : 1));
+  rgb[2] = static_cast<unsigned char>((64 + 4 * index) % 256);
+}
+
+}  // namespace
+
+Bytes bottomUpFrame(int width, int height, int index)
+{
+  Bytes frame(3 * static_cast<size_t>(width) * height);
+  for (int row = 0; row < height; row++)      // row 0 is the bottom
+    for (int x = 0; x < width; x++)
+      pixel(width, height, index, x, height - 1 - row,
+            &frame[3 * (static_cast<size_t>(row) * width + x)]);
+  return frame;
+}
+
+Bytes topDownFrame(int width, int height, int index)
+{
+  Bytes frame(3 * static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      pixel(width, height, index, x, y, &frame[3 * (static_cast<size_t>(y) * width + x)]);
+  return frame;
+}
+
+Bytes readFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string runCommand(const std::string& command, int* status)
+{
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    *status = -1;
+    return output;
+  }
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  const int raw = pclose(pipe);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return output;
+}
+
+std::vector<Bytes> decodeFrames(const std::string& movie, int width, int height,
+                                std::string* errors)
+{
+  const std::string errorFile = movie + ".ffmpeg-errors";
+  int status = 0;
+  const std::string raw = runCommand("ffmpeg -nostdin -v error -i '" + movie +
+                                         "' -f rawvideo -pix_fmt rgb24 - 2>'" + errorFile + "'",
+                                     &status);
+  const Bytes errorBytes = readFile(errorFile);
+  std::remove(errorFile.c_str());
+  *errors = std::string(errorBytes.begin(), errorBytes.end());
+  if (status != 0) *errors += "ffmpeg exit status " + std::to_string(status);
+
+  std::vector<Bytes> frames;
+  const size_t frameBytes = 3 * static_cast<size_t>(width) * height;
+  for (size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes)
+    frames.emplace_back(raw.begin() + at, raw.begin() + at + frameBytes);
+  if (raw.size() % frameBytes != 0) *errors += " (decoded bytes are not whole frames)";
+  return frames;
+}
+
+double psnr(const Bytes& a, const Bytes& b)
+{
+  if (a.size() != b.size() || a.empty()) return -1;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); i++) {
+    const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
+    sum += d * d;
+  }
+  if (sum == 0) return std::numeric_limits<double>::infinity();
+  const double mse = sum / static_cast<double>(a.size());
+  return 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+}  // namespace movietest

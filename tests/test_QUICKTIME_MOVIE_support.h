@@ -1,0 +1,38 @@
+// Helpers shared by the movie tests: frames with known content, whole-file
+// reads, and the independent players (ffprobe, ffmpeg) run as child
+// processes.
+#ifndef TEST_QUICKTIME_MOVIE_SUPPORT_H
+#define TEST_QUICKTIME_MOVIE_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+namespace movietest {
+
+using Bytes = std::vector<unsigned char>;
+
+// Frame `index` of a test movie as OpenGL delivers it (bottom row first,
+// packed RGB): smooth gradients with a flat 16-pixel block that moves with
+// the index, so that every frame differs and JPEG keeps it close.
+Bytes bottomUpFrame(int width, int height, int index);
+
+// The same frame top row first, as the movie stores it and players decode it.
+Bytes topDownFrame(int width, int height, int index);
+
+Bytes readFile(const std::string& path);
+
+// Runs a shell command; returns its standard output and sets *status to its
+// exit status.
+std::string runCommand(const std::string& command, int* status);
+
+// Decodes every frame of a movie with ffmpeg into packed RGB, top row first.
+// Standard error of ffmpeg (decoding errors only, -v error) goes to *errors.
+std::vector<Bytes> decodeFrames(const std::string& movie, int width, int height,
+                                std::string* errors);
+
+// Peak signal-to-noise ratio of two 8-bit images of the same size, in dB.
+double psnr(const Bytes& a, const Bytes& b);
+
+}  // namespace movietest
+
+#endif
