@@ -42,6 +42,60 @@ float worldHeight();
 // Centers eyeCenter on a non-square field (done once, at start-up).
 void centerCameraOnField();
 
+// GLUT's mouse codes, repeated so that the input logic needs no GLUT header
+// (viewerCallbacks.cpp checks that they match).
+enum MouseCode {
+  MOUSE_LEFT_BUTTON = 0,
+  MOUSE_MIDDLE_BUTTON = 1,
+  MOUSE_RIGHT_BUTTON = 2,
+  MOUSE_DOWN = 0,
+  MOUSE_UP = 1,
+  MOUSE_ACTIVE_SHIFT = 1,
+};
+
+// Maps the window position (x, y), GLUT's pixels with y downward, to the
+// cell under it and stores that cell in xField, yField. Every position maps
+// to a cell inside the field: outside the picture, to the edge cell.
+void refreshMouseFieldIndex(int x, int y);
+
+// Sets the red component of cell (xField, yField) to 1.
+void paintMouseCell();
+
+// A button press or release, with GLUT's modifier bits of that moment.
+// A left press with shift paints; every other event records the position
+// that the next pan or zoom step is measured from.
+void mouseButtonEvent(int button, int state, int modifiers, int x, int y);
+
+// The pointer moved with a button held: paints, pans or zooms according to
+// the last button event.
+void mouseDragEvent(int x, int y);
+
+// The readout of the cell (xField, yField), e.g.
+// "(12, 34) = (1.000000 0.000000 0.500000)".
+std::string cellReadoutText();
+
+// True when (xField, yField) is a cell of `field`.
+bool mouseCellIsValid();
+
+// The command of one key; keys without a command do nothing.
+void keyboardCommand(unsigned char key);
+
+// Writes the help banner to standard output.
+void printCommands();
+
+// The name under which key 'w' writes the field at the given time:
+// "output_<seconds>.png".
+std::string outputPictureName(long long secondsSinceEpoch);
+
+// Key 'm': starts a capture, or writes "movie.mov" and empties the movie.
+void toggleMovieCapture();
+
+// Key 'r': reads "input.png" into the field and takes over its size.
+void readInputPicture();
+
+// Key 'w': writes the field to output_<current seconds>.png.
+void writeOutputPicture();
+
 // --- GL and GLUT ------------------------------------------------------------
 
 // Uploads `f` into the context's default 2D texture and enables texturing.
@@ -51,9 +105,27 @@ void updateTexture(const COLOR_FIELD_2D& f);
 // quad, overlays and, while capturing, the frame grab.
 void drawScene();
 
+// Draws the cell grid over the picture, in the background's gray.
+void drawGrid();
+
+// Draws `text` in red at the current raster position (Times Roman 24).
+void printGlString(std::string text);
+
+// Places the readout near the window's bottom-left corner and, while
+// drawingValues is set, draws it.
+void drawCellReadout();
+
 void glutDisplay();
 void glutIdle();
 int glvuWindow();
+
+// The GLUT input callbacks: each takes what GLUT hands over and calls the
+// plain functions above.
+void glutKeyboard(unsigned char key, int x, int y);
+void glutSpecial(int key, int x, int y);
+void glutMouseClick(int button, int state, int x, int y);
+void glutMouseMotion(int x, int y);
+void glutPassiveMouseMotion(int x, int y);
 
 // Hooks for exercise code; a program that links the viewer library supplies
 // them.

@@ -50,7 +50,57 @@ void drawScene()
   glEnd();
   glDisable(GL_TEXTURE_2D);
 
+  if (drawingGrid) drawGrid();
+  drawCellReadout();
+
+  // The grab comes after the overlays, so the movie shows what the user sees.
   if (captureMovie) movie.addFrameGL();
+}
+
+void drawGrid()
+{
+  glColor4f(0.1, 0.1, 0.1, 1);
+
+  float dx = static_cast<float>(1.0 / xRes);
+  if (xRes < yRes) dx *= static_cast<float>(xRes) / static_cast<float>(yRes);
+  float dy = static_cast<float>(1.0 / yRes);
+  if (yRes < xRes) dy *= static_cast<float>(yRes) / static_cast<float>(xRes);
+
+  // Each line spans the whole world unit square, so on a non-square field
+  // the lines of the longer direction reach past the picture.
+  glBegin(GL_LINES);
+  for (int i = 0; i <= field.xRes(); i++) {
+    glVertex3f(i * dx, 0, 1);
+    glVertex3f(i * dx, 1, 1);
+  }
+  for (int j = 0; j <= field.yRes(); j++) {
+    glVertex3f(0, j * dy, 1);
+    glVertex3f(1, j * dy, 1);
+  }
+  glEnd();
+}
+
+void printGlString(std::string text)
+{
+  glColor4f(1, 0, 0, 1);
+  for (const char c : text)
+    glutBitmapCharacter(GLUT_BITMAP_TIMES_ROMAN_24, static_cast<unsigned char>(c));
+}
+
+void drawCellReadout()
+{
+  if (!mouseCellIsValid()) return;
+
+  // Without the camera the text stays at the same place in the window
+  // whatever the pan: 95 percent of the way from the center to the
+  // bottom-left corner.
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor4f(1, 0, 0, 1);
+  const float p = static_cast<float>(zoom * 0.5 * -0.95);
+  glRasterPos3f(p, p, 0);
+
+  if (drawingValues) printGlString(cellReadoutText());
 }
 
 void glutDisplay()
@@ -77,6 +127,11 @@ int glvuWindow()
 
   glutDisplayFunc(glutDisplay);
   glutIdleFunc(glutIdle);
+  glutKeyboardFunc(glutKeyboard);
+  glutSpecialFunc(glutSpecial);
+  glutMouseFunc(glutMouseClick);
+  glutMotionFunc(glutMouseMotion);
+  glutPassiveMotionFunc(glutPassiveMouseMotion);
 
   glutMainLoop();
   return 0;

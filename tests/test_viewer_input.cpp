@@ -1,0 +1,551 @@
+// The viewer's input logic driven with numbers, no display: the mouse-to-cell
+// mapping, painting, pan and zoom, and the key commands.
+#include "TimeStamper.h"
+#include "viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Puts every global of the viewer back to its start-up value.
+void resetViewer(int fieldX = 100, int fieldY = 100)
+{
+  field = COLOR_FIELD_2D(fieldX, fieldY);
+  xRes = fieldX;
+  yRes = fieldY;
+  eyeCenter = VEC3F(0.5f, 0.5f, 1.0f);
+  centerCameraOnField();
+  zoom = 1.0f;
+  drawingGrid = drawingValues = captureMovie = animate = false;
+  xField = yField = -1;
+  xMouse = yMouse = -1;
+  mouseButton = mouseState = mouseModifiers = -1;
+  movie.reset();
+}
+
+// The window position of the center of cell (x, y) at zoom 1 with the
+// default camera of a 100 by 100 field: 8 pixels per cell, y downward.
+int windowX(int cellX) { return 8 * cellX + 4; }
+int windowY(int cellY) { return 800 - (8 * cellY + 4); }
+
+class ViewerInput : public ::testing::Test {
+protected:
+  void SetUp() override { resetViewer(); }
+  void TearDown() override { resetViewer(); }
+};
+
+// --- Mapping ----------------------------------------------------------------
+
+struct MappingCase {
+  const char* name;
+  int fieldX, fieldY;
+  float eyeX, eyeY;
+  float zoom;
+  int x, y;          // window position, GLUT's pixels, y downward
+  int cellX, cellY;  // the cell expected under it
+};
+
+const MappingCase mappingCases[] = {
+  // Default view: 8 pixels per cell, cell (0, 0) at the bottom left.
+  {"default center", 100, 100, 0.5f, 0.5f, 1.0f, 404, 396, 50, 50},
+  {"default cell 12, 34", 100, 100, 0.5f, 0.5f, 1.0f, 100, 524, 12, 34},
+  {"default bottom-left pixel", 100, 100, 0.5f, 0.5f, 1.0f, 0, 799, 0, 0},
+  {"default top-left pixel", 100, 100, 0.5f, 0.5f, 1.0f, 0, 0, 0, 99},
+  {"default top-right pixel", 100, 100, 0.5f, 0.5f, 1.0f, 799, 0, 99, 99},
+  {"default bottom-right pixel", 100, 100, 0.5f, 0.5f, 1.0f, 799, 799, 99, 0},
+  // A pixel column counts from its left edge, a pixel row from its top edge
+  // (y grows downward): the top pixel row of cell 7 is the line y = 64.
+  {"default right pixel column of cell 7", 100, 100, 0.5f, 0.5f, 1.0f, 63, 740, 7, 7},
+  {"default top pixel row of cell 7", 100, 100, 0.5f, 0.5f, 1.0f, 60, 736, 7, 8},
+  {"default pixel row above cell 7", 100, 100, 0.5f, 0.5f, 1.0f, 60, 737, 7, 7},
+  // Panned by 0.1 to the left: the picture starts 80 pixels into the window.
+  {"panned left, first cell", 100, 100, 0.4f, 0.5f, 1.0f, 84, 396, 0, 50},
+  {"panned left, cell 10", 100, 100, 0.4f, 0.5f, 1.0f, 164, 396, 10, 50},
+  {"panned left, pointer left of picture", 100, 100, 0.4f, 0.5f, 1.0f, 40, 396, 0, 50},
+  {"camera up", 100, 100, 0.5f, 0.6f, 1.0f, 404, 396, 50, 60},
+  {"camera up, bottom of window", 100, 100, 0.5f, 0.6f, 1.0f, 404, 780, 50, 12},
+  {"camera down", 100, 100, 0.5f, 0.4f, 1.0f, 404, 396, 50, 40},
+  {"camera down, pointer below picture", 100, 100, 0.5f, 0.4f, 1.0f, 404, 780, 50, 0},
+  // Zoomed in: 16 pixels per cell around (0.25, 0.25).
+  {"zoomed in, first cell", 100, 100, 0.25f, 0.25f, 0.5f, 8, 792, 0, 0},
+  {"zoomed in, cell 12, 30", 100, 100, 0.25f, 0.25f, 0.5f, 200, 312, 12, 30},
+  // Zoomed out: 4 pixels per cell, the picture in the middle of the window.
+  {"zoomed out, center", 100, 100, 0.5f, 0.5f, 2.0f, 402, 398, 50, 50},
+  {"zoomed out, left of picture", 100, 100, 0.5f, 0.5f, 2.0f, 100, 398, 0, 50},
+  {"zoomed out, right of picture", 100, 100, 0.5f, 0.5f, 2.0f, 700, 398, 99, 50},
+  {"zoomed out, above picture", 100, 100, 0.5f, 0.5f, 2.0f, 402, 100, 50, 99},
+  {"zoomed out, below picture", 100, 100, 0.5f, 0.5f, 2.0f, 402, 700, 50, 0},
+  // Zoom 0: the view has no extent, the fractions are not numbers.
+  {"zoom 0", 100, 100, 0.5f, 0.5f, 0.0f, 700, 100, 0, 0},
+  {"zoom 0 at the origin", 100, 100, 0.0f, 0.0f, 0.0f, 700, 100, 0, 0},
+  // A negative zoom mirrors the view in both axes.
+  {"zoom -1", 100, 100, 0.5f, 0.5f, -1.0f, 100, 100, 87, 12},
+  {"zoom -1 mirrored corner", 100, 100, 0.5f, 0.5f, -1.0f, 799, 0, 0, 0},
+  {"zoom -2 outside", 100, 100, 0.5f, 0.5f, -2.0f, 0, 0, 99, 0},
+  // Pointer outside the window on every side.
+  {"left of window", 100, 100, 0.5f, 0.5f, 1.0f, -50, 396, 0, 50},
+  {"right of window", 100, 100, 0.5f, 0.5f, 1.0f, 900, 396, 99, 50},
+  {"above window", 100, 100, 0.5f, 0.5f, 1.0f, 404, -50, 50, 99},
+  {"below window", 100, 100, 0.5f, 0.5f, 1.0f, 404, 900, 50, 0},
+  // 200 by 100: 4 pixels per cell, the picture from window row 200 to 600.
+  {"200x100 cell 150, 60", 200, 100, 0.5f, 0.25f, 1.0f, 602, 358, 150, 60},
+  {"200x100 top row", 200, 100, 0.5f, 0.25f, 1.0f, 402, 202, 100, 99},
+  {"200x100 above picture", 200, 100, 0.5f, 0.25f, 1.0f, 798, 2, 199, 99},
+  {"200x100 below picture", 200, 100, 0.5f, 0.25f, 1.0f, 2, 798, 0, 0},
+  // 100 by 200: the picture from window column 200 to 600.
+  {"100x200 cell 60, 150", 100, 200, 0.25f, 0.5f, 1.0f, 442, 198, 60, 150},
+  {"100x200 right of picture", 100, 200, 0.25f, 0.5f, 1.0f, 798, 198, 99, 150},
+  {"100x200 left of picture", 100, 200, 0.25f, 0.5f, 1.0f, 100, 198, 0, 150},
+  // A position whose cell index does not fit in an int gives 0, not the
+  // edge cell: at zoom 1e7 the world unit is a fraction of a pixel wide.
+  {"zoom 1e7 in the window", 100, 100, 0.5f, 0.5f, 1e7f, 800, 400, 99, 50},
+  {"zoom 1e7 far right", 100, 100, 0.5f, 0.5f, 1e7f, 8000, 400, 0, 50},
+};
+
+TEST_F(ViewerInput, RefreshMouseFieldIndexMapsPositionsToCells)
+{
+  for (const MappingCase& c : mappingCases) {
+    resetViewer(c.fieldX, c.fieldY);
+    eyeCenter = VEC3F(c.eyeX, c.eyeY, 1.0f);
+    zoom = c.zoom;
+    refreshMouseFieldIndex(c.x, c.y);
+    EXPECT_EQ(xField, c.cellX) << c.name << ": pointer " << c.x << ", " << c.y;
+    EXPECT_EQ(yField, c.cellY) << c.name << ": pointer " << c.x << ", " << c.y;
+  }
+}
+
+TEST_F(ViewerInput, RefreshMouseFieldIndexStaysInsideTheField)
+{
+  const int sizes[][2] = {{100, 100}, {200, 100}, {100, 200}, {1, 1}, {1, 37}, {37, 1}};
+  const float zooms[] = {1.0f, 0.5f, 3.0f, 1e-6f, 1e-30f, 0.0f, -0.3f, -1.0f, 1e7f, 1e30f,
+                         -1e30f, INFINITY, NAN};
+  const float eyes[] = {0.5f, -3.0f, 4.0f, 1e20f, -1e20f};
+  const int positions[] = {-2147483647 - 1, -100000, -1, 0, 1, 399, 400, 799, 800, 100000,
+                           2147483647};
+  for (const auto& size : sizes)
+    for (float z : zooms)
+      for (float e : eyes)
+        for (int x : positions)
+          for (int y : positions) {
+            resetViewer(size[0], size[1]);
+            zoom = z;
+            eyeCenter = VEC3F(e, -e, 1.0f);
+            refreshMouseFieldIndex(x, y);
+            ASSERT_TRUE(xField >= 0 && xField < size[0] && yField >= 0 && yField < size[1])
+                << size[0] << "x" << size[1] << " zoom " << z << " eye " << e << ", " << -e
+                << " pointer " << x << ", " << y << " gave cell " << xField << ", " << yField;
+          }
+}
+
+TEST_F(ViewerInput, PassiveMotionOnlyTracksTheCell)
+{
+  glutPassiveMouseMotion(100, 524);
+  EXPECT_EQ(xField, 12);
+  EXPECT_EQ(yField, 34);
+  EXPECT_EQ(xMouse, -1);
+  EXPECT_EQ(yMouse, -1);
+  EXPECT_EQ(eyeCenter.x, 0.5f);
+  EXPECT_EQ(zoom, 1.0f);
+  for (int i = 0; i < field.totalCells(); i++) ASSERT_EQ(field[i].x, 0.0f) << "cell " << i;
+}
+
+// --- Painting ---------------------------------------------------------------
+
+// The cells whose components differ from `background`, as (x, y) pairs.
+std::vector<std::pair<int, int>> changedCells(const VEC3F& background)
+{
+  std::vector<std::pair<int, int>> cells;
+  for (int y = 0; y < field.yRes(); y++)
+    for (int x = 0; x < field.xRes(); x++) {
+      const VEC3F& c = field(x, y);
+      if (c.x != background.x || c.y != background.y || c.z != background.z)
+        cells.emplace_back(x, y);
+    }
+  return cells;
+}
+
+using Cells = std::vector<std::pair<int, int>>;
+
+TEST_F(ViewerInput, ShiftClickPaintsOneCellRed)
+{
+  const VEC3F background(0.2f, 0.3f, 0.4f);
+  field = 0.0f;
+  for (int i = 0; i < field.totalCells(); i++) field[i] = background;
+
+  mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_DOWN, MOUSE_ACTIVE_SHIFT, windowX(12), windowY(34));
+  EXPECT_EQ(changedCells(background), (Cells{{12, 34}}));
+  EXPECT_EQ(field(12, 34).x, 1.0f);
+  EXPECT_EQ(field(12, 34).y, 0.3f);
+  EXPECT_EQ(field(12, 34).z, 0.4f);
+  EXPECT_EQ(xField, 12);
+  EXPECT_EQ(yField, 34);
+  // A painting press is not a position that pan and zoom measure from.
+  EXPECT_EQ(xMouse, -1);
+  EXPECT_EQ(yMouse, -1);
+  EXPECT_EQ(mouseButton, MOUSE_LEFT_BUTTON);
+  EXPECT_EQ(mouseState, MOUSE_DOWN);
+  EXPECT_EQ(mouseModifiers, MOUSE_ACTIVE_SHIFT);
+}
+
+TEST_F(ViewerInput, PaintingSetsOnlyTheRedComponent)
+{
+  struct {
+    VEC3F before, after;
+  } cases[] = {
+    {VEC3F(0, 0, 0), VEC3F(1, 0, 0)},
+    {VEC3F(1, 1, 1), VEC3F(1, 1, 1)},
+    {VEC3F(-2, 0.5f, 7), VEC3F(1, 0.5f, 7)},
+  };
+  for (const auto& c : cases) {
+    field(3, 4) = c.before;
+    mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_DOWN, MOUSE_ACTIVE_SHIFT, windowX(3), windowY(4));
+    EXPECT_EQ(field(3, 4).x, c.after.x);
+    EXPECT_EQ(field(3, 4).y, c.after.y);
+    EXPECT_EQ(field(3, 4).z, c.after.z);
+  }
+}
+
+TEST_F(ViewerInput, ShiftWithOtherModifiersStillPaints)
+{
+  const int ctrlAndAlt = 2 | 4;
+  mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_DOWN, MOUSE_ACTIVE_SHIFT | ctrlAndAlt, windowX(5),
+                   windowY(6));
+  EXPECT_EQ(changedCells(VEC3F(0)), (Cells{{5, 6}}));
+}
+
+TEST_F(ViewerInput, ShiftDragPaintsOnlyTheCellsUnderMotionEvents)
+{
+  mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_DOWN, MOUSE_ACTIVE_SHIFT, windowX(10), windowY(10));
+  // Jumps of several cells: the cells in between stay black.
+  glutMouseMotion(windowX(14), windowY(10));
+  glutMouseMotion(windowX(20), windowY(13));
+  glutMouseMotion(windowX(20), windowY(13));
+  mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_UP, MOUSE_ACTIVE_SHIFT, windowX(20), windowY(13));
+
+  EXPECT_EQ(changedCells(VEC3F(0)), (Cells{{10, 10}, {14, 10}, {20, 13}}));
+  EXPECT_EQ(eyeCenter.x, 0.5f);
+  EXPECT_EQ(eyeCenter.y, 0.5f);
+  EXPECT_EQ(zoom, 1.0f);
+}
+
+TEST_F(ViewerInput, ShiftDragOffThePicturePaintsTheEdgeCell)
+{
+  mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_DOWN, MOUSE_ACTIVE_SHIFT, windowX(50), windowY(50));
+  glutMouseMotion(-300, windowY(50));
+  glutMouseMotion(windowX(50), -300);
+  EXPECT_EQ(changedCells(VEC3F(0)), (Cells{{0, 50}, {50, 50}, {50, 99}}));
+}
+
+TEST_F(ViewerInput, PlainLeftDragPansWithoutPainting)
+{
+  // Shift pressed during the drag is not seen: modifiers are sampled at the
+  // button event only, and the motion callback has none.
+  mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_DOWN, 0, 400, 400);
+  glutMouseMotion(450, 400);
+  glutMouseMotion(500, 400);
+  EXPECT_EQ(changedCells(VEC3F(0)), Cells{});
+  EXPECT_FLOAT_EQ(eyeCenter.x, 0.4f);
+  EXPECT_EQ(xMouse, 500);
+}
+
+TEST_F(ViewerInput, ReleasingShiftDuringAPaintingDragKeepsPainting)
+{
+  mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_DOWN, MOUSE_ACTIVE_SHIFT, windowX(1), windowY(1));
+  // The release of the shift key is no button event: nothing records it.
+  glutMouseMotion(windowX(2), windowY(1));
+  EXPECT_EQ(changedCells(VEC3F(0)), (Cells{{1, 1}, {2, 1}}));
+  EXPECT_EQ(eyeCenter.x, 0.5f);
+}
+
+TEST_F(ViewerInput, PaintingUsesTheFieldsOwnRowLength)
+{
+  resetViewer(200, 100);
+  // Cell (150, 60) of the 200 by 100 field, window position from the table.
+  mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_DOWN, MOUSE_ACTIVE_SHIFT, 602, 358);
+  EXPECT_EQ(changedCells(VEC3F(0)), (Cells{{150, 60}}));
+  EXPECT_EQ(field.data()[60 * 200 + 150].x, 1.0f);
+}
+
+// --- Pan and zoom -------------------------------------------------------------
+
+TEST_F(ViewerInput, LeftDragOfHundredPixelsPansByATenth)
+{
+  mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_DOWN, 0, 400, 400);
+  glutMouseMotion(500, 400);
+  EXPECT_EQ(eyeCenter.x, 0.5f - 100 * 0.001f);
+  EXPECT_FLOAT_EQ(eyeCenter.x, 0.4f);
+  EXPECT_EQ(eyeCenter.y, 0.5f);
+  EXPECT_EQ(zoom, 1.0f);
+  // The picture moved 80 pixels to the right: cell 0 now starts at pixel 80.
+  refreshMouseFieldIndex(84, 400);
+  EXPECT_EQ(xField, 0);
+  refreshMouseFieldIndex(484, 400);
+  EXPECT_EQ(xField, 50);
+
+  // Dragging down moves the picture down.
+  glutMouseMotion(500, 500);
+  EXPECT_FLOAT_EQ(eyeCenter.x, 0.4f);
+  EXPECT_FLOAT_EQ(eyeCenter.y, 0.6f);
+}
+
+TEST_F(ViewerInput, PanStepsAreMeasuredFromTheLastEvent)
+{
+  mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_DOWN, 0, 400, 400);
+  for (int x = 410; x <= 500; x += 10) glutMouseMotion(x, 400);
+  mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_UP, 0, 500, 400);
+  EXPECT_NEAR(eyeCenter.x, 0.4f, 1e-6f);
+  EXPECT_EQ(xMouse, 500);
+  // A new drag starts where its press was, not where the last one ended.
+  mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_DOWN, 0, 100, 100);
+  glutMouseMotion(50, 100);
+  EXPECT_NEAR(eyeCenter.x, 0.45f, 1e-6f);
+}
+
+TEST_F(ViewerInput, RightDragZoomsAndGoesThroughZeroToNegative)
+{
+  mouseButtonEvent(MOUSE_RIGHT_BUTTON, MOUSE_DOWN, 0, 400, 400);
+  glutMouseMotion(400, 500);
+  EXPECT_FLOAT_EQ(zoom, 0.9f);
+  EXPECT_EQ(eyeCenter.x, 0.5f);
+  EXPECT_EQ(eyeCenter.y, 0.5f);
+  // Horizontal motion does not zoom.
+  glutMouseMotion(700, 500);
+  EXPECT_FLOAT_EQ(zoom, 0.9f);
+  // Dragging up makes the view larger.
+  glutMouseMotion(700, 300);
+  EXPECT_FLOAT_EQ(zoom, 1.1f);
+
+  // On down to zoom 0 and below; the picking stays inside the field.
+  for (int y = 300; y <= 2400; y += 50) {
+    glutMouseMotion(400, y);
+    refreshMouseFieldIndex(123, 456);
+    ASSERT_TRUE(xField >= 0 && xField < 100 && yField >= 0 && yField < 100)
+        << "zoom " << zoom << " gave cell " << xField << ", " << yField;
+  }
+  EXPECT_NEAR(zoom, -1.0f, 1e-5f);
+  EXPECT_EQ(changedCells(VEC3F(0)), Cells{});
+}
+
+TEST_F(ViewerInput, PanAndZoomDragsKeepTheTrackedCell)
+{
+  refreshMouseFieldIndex(windowX(7), windowY(8));
+  mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_DOWN, 0, 400, 400);
+  glutMouseMotion(600, 600);
+  mouseButtonEvent(MOUSE_RIGHT_BUTTON, MOUSE_DOWN, 0, 400, 400);
+  glutMouseMotion(600, 600);
+  EXPECT_EQ(xField, 7);
+  EXPECT_EQ(yField, 8);
+}
+
+TEST_F(ViewerInput, MiddleDragOnlyTracksThePosition)
+{
+  mouseButtonEvent(MOUSE_MIDDLE_BUTTON, MOUSE_DOWN, MOUSE_ACTIVE_SHIFT, 400, 400);
+  glutMouseMotion(500, 600);
+  EXPECT_EQ(eyeCenter.x, 0.5f);
+  EXPECT_EQ(eyeCenter.y, 0.5f);
+  EXPECT_EQ(zoom, 1.0f);
+  EXPECT_EQ(xMouse, 500);
+  EXPECT_EQ(yMouse, 600);
+  EXPECT_EQ(changedCells(VEC3F(0)), Cells{});
+}
+
+TEST_F(ViewerInput, ButtonEventsRecordWhatTheyWere)
+{
+  struct {
+    int button, state, modifiers;
+  } events[] = {
+    {MOUSE_RIGHT_BUTTON, MOUSE_DOWN, MOUSE_ACTIVE_SHIFT},
+    {MOUSE_RIGHT_BUTTON, MOUSE_UP, 0},
+    {MOUSE_LEFT_BUTTON, MOUSE_UP, MOUSE_ACTIVE_SHIFT},
+    {3, MOUSE_DOWN, 0},
+  };
+  int position = 10;
+  for (const auto& e : events) {
+    mouseButtonEvent(e.button, e.state, e.modifiers, position, position + 1);
+    EXPECT_EQ(mouseButton, e.button);
+    EXPECT_EQ(mouseState, e.state);
+    EXPECT_EQ(mouseModifiers, e.modifiers);
+    EXPECT_EQ(xMouse, position) << "button " << e.button << " state " << e.state;
+    EXPECT_EQ(yMouse, position + 1);
+    position += 10;
+  }
+  // A shift release of the left button is no painting event.
+  EXPECT_EQ(changedCells(VEC3F(0)), Cells{});
+}
+
+// --- Readout ------------------------------------------------------------------
+
+TEST_F(ViewerInput, CellReadoutText)
+{
+  field(12, 34) = VEC3F(1, 0, 0.5f);
+  xField = 12;
+  yField = 34;
+  EXPECT_EQ(cellReadoutText(), "(12, 34) = (1.000000 0.000000 0.500000)");
+
+  field(0, 99) = VEC3F(-0.25f, 1234567.0f, 1e-7f);
+  xField = 0;
+  yField = 99;
+  EXPECT_EQ(cellReadoutText(), "(0, 99) = (-0.250000 1234567.000000 0.000000)");
+
+  field(1, 2) = VEC3F(3e38f, 0, 0);
+  xField = 1;
+  yField = 2;
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "(1, 2) = (%f 0.000000 0.000000)", 3e38f);
+  EXPECT_EQ(cellReadoutText(), expected);
+}
+
+TEST_F(ViewerInput, ReadoutNeedsACellOfTheField)
+{
+  EXPECT_FALSE(mouseCellIsValid()) << "before the first mapping";
+  refreshMouseFieldIndex(400, 400);
+  EXPECT_TRUE(mouseCellIsValid());
+  // A smaller field put in place under the pointer (as key 'r' does) leaves
+  // the old cell outside it.
+  xField = 99;
+  field = COLOR_FIELD_2D(64, 32);
+  xRes = 64;
+  yRes = 32;
+  EXPECT_FALSE(mouseCellIsValid());
+}
+
+// --- Keys ---------------------------------------------------------------------
+
+const char* const banner =
+    "=============================================================== \n"
+    " Color field viewer code for Vellmor \n"
+    "=============================================================== \n"
+    " q           - quit\n"
+    " v           - type the value of the cell under the mouse\n"
+    " g           - throw a grid over everything\n"
+    " a           - start/stop animation\n"
+    " m           - start/stop capturing a movie\n"
+    " r           - read in a PNG file \n"
+    " w           - write out a PNG file \n"
+    " left mouse  - pan around\n"
+    " right mouse - zoom in and out \n"
+    " shift left mouse - draw on the grid \n";
+
+TEST_F(ViewerInput, QuestionMarkPrintsTheBannerEachTime)
+{
+  testing::internal::CaptureStdout();
+  glutKeyboard('?', 5, 5);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), banner);
+
+  testing::internal::CaptureStdout();
+  printCommands();
+  printCommands();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(banner) + banner);
+}
+
+TEST_F(ViewerInput, BannerLinesHaveTheirDashInColumnFourteen)
+{
+  std::vector<std::string> lines;
+  std::string text(banner);
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[0], std::string(63, '=') + " ");
+  EXPECT_EQ(lines[2], lines[0]);
+  for (int i = 3; i <= 11; i++) EXPECT_EQ(lines[i][13], '-') << "line " << i + 1;
+  for (int i = 0; i < 13; i++) {
+    const bool trailingBlank = i <= 2 || i == 8 || i == 9 || i == 11 || i == 12;
+    EXPECT_EQ(lines[i].back() == ' ', trailingBlank) << "line " << i + 1;
+  }
+}
+
+struct Toggle {
+  unsigned char key;
+  bool* flag;
+};
+
+TEST_F(ViewerInput, KeysToggleTheirFlagAndNothingElse)
+{
+  const Toggle toggles[] = {{'a', &animate}, {'g', &drawingGrid}, {'v', &drawingValues}};
+  for (const Toggle& t : toggles) {
+    resetViewer();
+    bool* flags[] = {&animate, &drawingGrid, &drawingValues, &captureMovie};
+    for (int press = 1; press <= 2; press++) {
+      testing::internal::CaptureStdout();
+      glutKeyboard(t.key, 0, 0);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "key " << t.key;
+      for (bool* f : flags)
+        EXPECT_EQ(*f, f == t.flag && press == 1) << "key " << t.key << " press " << press;
+    }
+  }
+}
+
+// The parts of the viewer's state that a key could change.
+struct ViewerState {
+  float eyeX, eyeY, viewZoom;
+  bool grid, values, capture, animation;
+  int fieldX, fieldY, cellX, cellY;
+  int frames;
+  bool operator==(const ViewerState& o) const
+  {
+    return eyeX == o.eyeX && eyeY == o.eyeY && viewZoom == o.viewZoom && grid == o.grid &&
+           values == o.values && capture == o.capture && animation == o.animation &&
+           fieldX == o.fieldX && fieldY == o.fieldY && cellX == o.cellX && cellY == o.cellY &&
+           frames == o.frames;
+  }
+};
+
+ViewerState viewerStateNow()
+{
+  return {eyeCenter.x, eyeCenter.y, ::zoom, drawingGrid, drawingValues, captureMovie, ::animate,
+          ::xRes, ::yRes, ::xField, ::yField, movie.totalFrames()};
+}
+
+TEST_F(ViewerInput, KeysWithoutACommandDoNothing)
+{
+  const std::string commands = "?agmqrvw";
+  field(3, 3) = VEC3F(0.5f);
+  refreshMouseFieldIndex(100, 100);
+  const ViewerState before = viewerStateNow();
+  for (int key = 0; key < 256; key++) {
+    if (commands.find(static_cast<char>(key)) != std::string::npos) continue;
+    testing::internal::CaptureStdout();
+    glutKeyboard(static_cast<unsigned char>(key), 0, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "key " << key;
+    EXPECT_TRUE(viewerStateNow() == before) << "key " << key;
+  }
+  EXPECT_EQ(field(3, 3).x, 0.5f);
+  EXPECT_EQ(changedCells(VEC3F(0)), (Cells{{3, 3}}));
+}
+
+TEST_F(ViewerInput, SpecialKeysDoNothing)
+{
+  const ViewerState before = viewerStateNow();
+  testing::internal::CaptureStdout();
+  for (int key = 0; key < 512; key++) glutSpecial(key, 0, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(viewerStateNow() == before);
+}
+
+TEST(ViewerInputDeathTest, QuitEndsTheProcessWithStatusZero)
+{
+  EXPECT_EXIT(glutKeyboard('q', 0, 0), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(TimeStamper, StartsEmptyAndCollectsPiecesInOrder)
+{
+  TimeStamper stamper;
+  EXPECT_EQ(stamper.str(), "");
+  stamper << "output" << "_" << 1700000000L << ".png";
+  EXPECT_EQ(stamper.str(), "output_1700000000.png");
+}
+
+TEST(TimeStamper, OutputPictureNameIsTheDecimalSeconds)
+{
+  EXPECT_EQ(outputPictureName(1700000000), "output_1700000000.png");
+  EXPECT_EQ(outputPictureName(0), "output_0.png");
+  // Past 2038: a 64-bit count of seconds.
+  EXPECT_EQ(outputPictureName(4102444800LL), "output_4102444800.png");
+}
+
+}  // namespace

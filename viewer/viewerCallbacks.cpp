@@ -1,0 +1,36 @@
+// The GLUT input callbacks. Each one only gathers what GLUT hands over and
+// passes it to the plain input functions of viewerInput.cpp.
+#include "viewer.h"
+
+#include <GL/glut.h>
+
+static_assert(MOUSE_LEFT_BUTTON == GLUT_LEFT_BUTTON, "left button code");
+static_assert(MOUSE_MIDDLE_BUTTON == GLUT_MIDDLE_BUTTON, "middle button code");
+static_assert(MOUSE_RIGHT_BUTTON == GLUT_RIGHT_BUTTON, "right button code");
+static_assert(MOUSE_DOWN == GLUT_DOWN && MOUSE_UP == GLUT_UP, "button state codes");
+static_assert(MOUSE_ACTIVE_SHIFT == GLUT_ACTIVE_SHIFT, "shift modifier bit");
+
+void glutKeyboard(unsigned char key, int, int)
+{
+  keyboardCommand(key);
+}
+
+// Arrow and function keys have no command.
+void glutSpecial(int, int, int) {}
+
+void glutMouseClick(int button, int state, int x, int y)
+{
+  // Modifiers can only be asked for inside an input callback, and are
+  // sampled at the button event alone.
+  mouseButtonEvent(button, state, glutGetModifiers(), x, y);
+}
+
+void glutMouseMotion(int x, int y)
+{
+  mouseDragEvent(x, y);
+}
+
+void glutPassiveMouseMotion(int x, int y)
+{
+  refreshMouseFieldIndex(x, y);
+}
