@@ -3,3 +3,7 @@ add_library(movie_test_support STATIC test_QUICKTIME_MOVIE_support.cpp)
 
 add_unit_test(test_QUICKTIME_MOVIE test_QUICKTIME_MOVIE.cpp)
 target_link_libraries(test_QUICKTIME_MOVIE PRIVATE movie movie_test_support)
+
+# Needs ffprobe and ffmpeg (the package ffmpeg).
+add_unit_test(test_QUICKTIME_MOVIE_players test_QUICKTIME_MOVIE_players.cpp)
+target_link_libraries(test_QUICKTIME_MOVIE_players PRIVATE movie movie_test_support)

@@ -16,8 +16,12 @@ namespace {
 // Content of the pixel in column x, row y counted from the top.
 void pixel(int width, int height, int index, int x, int y, unsigned char* rgb)
 {
-  const int blockX = (5 * index) % (width > 16 ? width - 16 : 1);
-  const int blockY = (3 * index) % (height > 16 ? height - 16 : 1);
+  // The block sits on the compressor's 16 by 16 blocks: chroma is halved in
+  // both directions, so an edge inside a block would blur its colour.
+  const int across = width >= 16 ? width / 16 : 1;
+  const int down = height >= 16 ? height / 16 : 1;
+  const int blockX = 16 * (index % across);
+  const int blockY = 16 * ((index / across) % down);
   if (x >= blockX && x < blockX + 16 && y >= blockY && y < blockY + 16) {
     rgb[0] = 230;
     rgb[1] = static_cast<unsigned char>(40 + 7 * (index % 20));

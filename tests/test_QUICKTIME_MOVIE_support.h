@@ -12,8 +12,9 @@ namespace movietest {
 using Bytes = std::vector<unsigned char>;
 
 // Frame `index` of a test movie as OpenGL delivers it (bottom row first,
-// packed RGB): smooth gradients with a flat 16-pixel block that moves with
-// the index, so that every frame differs and JPEG keeps it close.
+// packed RGB): smooth gradients with a flat 16 by 16 block that moves with
+// the index and a blue level that changes with it, so that every frame
+// differs and JPEG keeps it close.
 Bytes bottomUpFrame(int width, int height, int index);
 
 // The same frame top row first, as the movie stores it and players decode it.
