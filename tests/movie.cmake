@@ -7,3 +7,8 @@ target_link_libraries(test_QUICKTIME_MOVIE PRIVATE movie movie_test_support)
 # Needs ffprobe and ffmpeg (the package ffmpeg).
 add_unit_test(test_QUICKTIME_MOVIE_players test_QUICKTIME_MOVIE_players.cpp)
 target_link_libraries(test_QUICKTIME_MOVIE_players PRIVATE movie movie_test_support)
+
+# The frame grab in a real window (its own Xvfb); ImageMagick's import reads
+# what the window shows.
+add_gl_test(gl_QUICKTIME_MOVIE gl_QUICKTIME_MOVIE.cpp)
+target_link_libraries(gl_QUICKTIME_MOVIE PRIVATE movie movie_test_support GLUT::GLUT OpenGL::GL)

@@ -1,0 +1,236 @@
+// The frame grab in a real double-buffered GLUT window: what it captures,
+// the GL state it borrows, and a window resized during a capture.
+#include "QUICKTIME_MOVIE.h"
+#include "test_QUICKTIME_MOVIE_support.h"
+
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+using movietest::Bytes;
+
+// From GLX (its header's X11 macros clash with GoogleTest): the X window
+// that the current context draws to.
+extern "C" unsigned long glXGetCurrentDrawable(void);
+
+namespace {
+
+// An odd width, so that rows of 3 * width bytes are not a multiple of any
+// pack alignment but 1.
+const int W = 61;
+const int H = 47;
+int window = 0;
+
+struct Rect {
+  int x, y, w, h;          // OpenGL window coordinates, y from the bottom
+  unsigned char r, g, b;   // 0 or 255: exact in an 8-bit framebuffer
+};
+
+const unsigned char background[3] = {0, 0, 255};
+const Rect rects[] = {
+    {0, 0, 20, 10, 255, 0, 0},    // bottom left: red
+    {41, 37, 20, 10, 0, 255, 0},  // top right: green
+    {25, 20, 5, 3, 255, 255, 255},
+};
+
+// Clears to the background and fills the rectangles, each exactly, through
+// the scissor box.
+void drawKnownPicture()
+{
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  for (const Rect& r : rects) {
+    glScissor(r.x, r.y, r.w, r.h);
+    glClearColor(r.r / 255.0f, r.g / 255.0f, r.b / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
+}
+
+// The picture top row first, as the movie must hold it.
+Bytes expectedPicture()
+{
+  Bytes picture(3 * W * H);
+  for (int row = 0; row < H; row++) {
+    const int y = H - 1 - row;
+    for (int x = 0; x < W; x++) {
+      const unsigned char* c = background;
+      unsigned char rgb[3];
+      for (const Rect& r : rects)
+        if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) {
+          rgb[0] = r.r, rgb[1] = r.g, rgb[2] = r.b;
+          c = rgb;
+        }
+      for (int k = 0; k < 3; k++) picture[3 * (row * W + x) + k] = c[k];
+    }
+  }
+  return picture;
+}
+
+Bytes frameOf(const QUICKTIME_MOVIE& movie, int frame)
+{
+  Bytes pixels;
+  for (int k = 0; k < movie.height(); k++) {
+    const unsigned char* row = movie.frameRows()[frame * movie.height() + k];
+    pixels.insert(pixels.end(), row, row + 3 * movie.width());
+  }
+  return pixels;
+}
+
+// Index of the first differing pixel, as "column x, row y (from the top)".
+std::string firstDifference(const Bytes& a, const Bytes& b, int width)
+{
+  if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+  for (size_t i = 0; i < a.size(); i++)
+    if (a[i] != b[i]) {
+      const size_t p = i / 3;
+      return "column " + std::to_string(p % width) + ", row " + std::to_string(p / width) +
+             " from the top, channel " + std::to_string(i % 3) + ": " + std::to_string(a[i]) +
+             " against " + std::to_string(b[i]);
+    }
+  return "";
+}
+
+void processEventsUntil(bool (*done)(), double seconds)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    glutMainLoopEvent();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool windowIsDefaultSize()
+{
+  return glutGet(GLUT_WINDOW_WIDTH) == W && glutGet(GLUT_WINDOW_HEIGHT) == H;
+}
+
+class QUICKTIME_MOVIE_GL : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    glutSetWindow(window);
+    glutReshapeWindow(W, H);
+    processEventsUntil(windowIsDefaultSize, 10);
+    ASSERT_TRUE(windowIsDefaultSize());
+    glViewport(0, 0, W, H);
+  }
+};
+
+}  // namespace
+
+TEST_F(QUICKTIME_MOVIE_GL, AddFrameGLCapturesTheDrawnPictureTopRowFirst)
+{
+  QUICKTIME_MOVIE movie;
+  drawKnownPicture();
+  movie.addFrameGL();
+  ASSERT_EQ(movie.totalFrames(), 1);
+  ASSERT_EQ(movie.width(), W);
+  ASSERT_EQ(movie.height(), H);
+  const Bytes expected = expectedPicture();
+  EXPECT_EQ(firstDifference(frameOf(movie, 0), expected, W), "");
+  glutSwapBuffers();
+}
+
+// Whatever read buffer and pack alignment the caller had, it has them back,
+// and the frame is right under every alignment.
+TEST_F(QUICKTIME_MOVIE_GL, AddFrameGLRestoresReadBufferAndPackAlignment)
+{
+  const struct { GLenum readBuffer; GLint alignment; } cases[] = {
+      {GL_FRONT, 4}, {GL_FRONT, 8}, {GL_BACK, 2}, {GL_BACK, 1}};
+  QUICKTIME_MOVIE movie;
+  const Bytes expected = expectedPicture();
+  int frame = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("read buffer " + std::to_string(c.readBuffer) + ", alignment " +
+                 std::to_string(c.alignment));
+    drawKnownPicture();
+    glReadBuffer(c.readBuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, c.alignment);
+    while (glGetError() != GL_NO_ERROR) {}
+    movie.addFrameGL();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLint readBuffer = 0, alignment = 0;
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(readBuffer, static_cast<GLint>(c.readBuffer));
+    EXPECT_EQ(alignment, c.alignment);
+    ASSERT_EQ(movie.totalFrames(), ++frame);
+    EXPECT_EQ(firstDifference(frameOf(movie, frame - 1), expected, W), "");
+    glutSwapBuffers();
+  }
+}
+
+// The captured frame is the picture that the window shows once the buffers
+// are swapped, as the X server itself hands it out.
+TEST_F(QUICKTIME_MOVIE_GL, CapturedFrameIsWhatTheWindowShows)
+{
+  QUICKTIME_MOVIE movie;
+  drawKnownPicture();
+  movie.addFrameGL();
+  glutSwapBuffers();
+  glFinish();
+  const unsigned long id = static_cast<unsigned long>(glXGetCurrentDrawable());
+  ASSERT_NE(id, 0u);
+  char command[160];
+  std::snprintf(command, sizeof command, "import -window 0x%lx -depth 8 rgb:- 2>/dev/null", id);
+
+  const Bytes captured = frameOf(movie, 0);
+  std::string difference = "nothing read";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    glutMainLoopEvent();
+    int status = 0;
+    const std::string shown = movietest::runCommand(command, &status);
+    difference = firstDifference(Bytes(shown.begin(), shown.end()), captured, W);
+    if (status == 0 && difference.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(difference, "") << "window against the captured frame";
+}
+
+TEST_F(QUICKTIME_MOVIE_GL, FrameAfterAResizeIsLeftOutAndCaptureGoesOn)
+{
+  QUICKTIME_MOVIE movie;
+  drawKnownPicture();
+  movie.addFrameGL();
+  glutSwapBuffers();
+  ASSERT_EQ(movie.totalFrames(), 1);
+
+  glutReshapeWindow(40, 30);
+  processEventsUntil([] { return glutGet(GLUT_WINDOW_WIDTH) == 40 && glutGet(GLUT_WINDOW_HEIGHT) == 30; }, 10);
+  ASSERT_EQ(glutGet(GLUT_WINDOW_WIDTH), 40);
+  testing::internal::CaptureStdout();
+  movie.addFrameGL();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("40 x 30"), std::string::npos) << out;
+  EXPECT_EQ(movie.totalFrames(), 1);
+  EXPECT_EQ(movie.frameRows().size(), static_cast<size_t>(H));
+
+  glutReshapeWindow(W, H);
+  processEventsUntil(windowIsDefaultSize, 10);
+  ASSERT_TRUE(windowIsDefaultSize());
+  glViewport(0, 0, W, H);
+  drawKnownPicture();
+  movie.addFrameGL();
+  EXPECT_EQ(movie.totalFrames(), 2);
+  EXPECT_EQ(firstDifference(frameOf(movie, 1), expectedPicture(), W), "");
+}
+
+int main(int argc, char** argv)
+{
+  ::testing::InitGoogleTest(&argc, argv);
+  glutInit(&argc, argv);
+  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+  glutInitWindowSize(W, H);
+  glutInitWindowPosition(10, 10);
+  window = glutCreateWindow("QUICKTIME_MOVIE capture");
+  glutDisplayFunc([] {});
+  return RUN_ALL_TESTS();
+}
