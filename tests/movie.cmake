@@ -12,3 +12,7 @@ target_link_libraries(test_QUICKTIME_MOVIE_players PRIVATE movie movie_test_supp
 # what the window shows.
 add_gl_test(gl_QUICKTIME_MOVIE gl_QUICKTIME_MOVIE.cpp)
 target_link_libraries(gl_QUICKTIME_MOVIE PRIVATE movie movie_test_support GLUT::GLUT OpenGL::GL)
+
+# A movie recorded through the viewer's display pass, played by ffmpeg.
+add_gl_test(gl_QUICKTIME_MOVIE_viewer gl_QUICKTIME_MOVIE_viewer.cpp)
+target_link_libraries(gl_QUICKTIME_MOVIE_viewer PRIVATE viewer movie_test_support)
