@@ -1,0 +1,3 @@
+# Dense vectors and matrices, their files and the eigen-decomposition.
+add_unit_test(test_VECTOR test_VECTOR.cpp)
+target_link_libraries(test_VECTOR PRIVATE linalg)
