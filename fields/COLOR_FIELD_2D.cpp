@@ -1,10 +1,14 @@
 #include "COLOR_FIELD_2D.h"
 
 #include "checkerboard.h"
+#include "imageFiles.h"
 #include "programEnd.h"
 
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
+
+#include <png.h>
 
 COLOR_FIELD_2D::COLOR_FIELD_2D(const int& xRes, const int& yRes)
   : _xRes(xRes), _yRes(yRes), _totalCells(xRes * yRes),
@@ -208,6 +212,75 @@ void COLOR_FIELD_2D::setToCheckerboard(int xChecks, int yChecks)
       if (i % 2 == j % 2) (*this)(x, y) = 1.0f;
     }
   }
+}
+
+void COLOR_FIELD_2D::readPNG(const std::string& filename)
+{
+  imageFiles::PngImage image;
+  if (!imageFiles::readPng(filename, image)) return;
+
+  if (image.channels == 0) {
+    image = imageFiles::PngImage();
+    PRINT_LOCATION_LINE();
+    std::printf(" PNG color type is unsupported! \n");
+    endProgram(1);
+  }
+
+  VEC3F* fresh = new VEC3F[static_cast<std::size_t>(image.width) * image.height];
+  delete[] _data;
+  _data = fresh;
+  _xRes = image.width;
+  _yRes = image.height;
+  _totalCells = _xRes * _yRes;
+
+  std::printf("%s\n", imageFiles::pngColorTypeLine(image.colorType));
+  std::fflush(stdout);
+  const bool gray = image.channels < 3;
+  for (int y = 0; y < _yRes; y++) {
+    const unsigned char* pixel = image.row(_yRes - 1 - y);
+    for (int x = 0; x < _xRes; x++, pixel += image.channels) {
+      using imageFiles::componentOf;
+      (*this)(x, y) = gray ? VEC3F(componentOf(pixel[0]))
+                           : VEC3F(componentOf(pixel[0]), componentOf(pixel[1]), componentOf(pixel[2]));
+    }
+  }
+}
+
+namespace {
+std::vector<unsigned char> rgbBytes(const COLOR_FIELD_2D& field, imageFiles::RowOrder order,
+                                    unsigned char (*sampleOf)(float))
+{
+  const VEC3F* cells = field.data();
+  return imageFiles::fieldImageBytes(field.xRes(), field.yRes(), 3, order,
+                                     [&](int i, unsigned char* out) {
+                                       out[0] = sampleOf(cells[i].x);
+                                       out[1] = sampleOf(cells[i].y);
+                                       out[2] = sampleOf(cells[i].z);
+                                     });
+}
+}
+
+void COLOR_FIELD_2D::writePNG(const std::string& filename)
+{
+  imageFiles::writePng(filename, _xRes, _yRes, PNG_COLOR_TYPE_RGB,
+                       rgbBytes(*this, imageFiles::RowOrder::topRowFirst, imageFiles::pngSampleOf));
+}
+
+void COLOR_FIELD_2D::writeJPG(const std::string& filename)
+{
+  if (!imageFiles::writeJpeg(filename, _xRes, _yRes,
+                             rgbBytes(*this, imageFiles::RowOrder::topRowFirst,
+                                      imageFiles::pngSampleOf))) {
+    PRINT_LOCATION_LINE();
+    std::printf(" Could not open file: %s\n", filename.c_str());
+    endProgram(1);
+  }
+}
+
+void COLOR_FIELD_2D::writePPM(const std::string& filename)
+{
+  imageFiles::writePpm(filename, _xRes, _yRes,
+                       rgbBytes(*this, imageFiles::RowOrder::bottomRowFirst, imageFiles::ppmSampleOf));
 }
 
 COLOR_FIELD_2D operator*(const COLOR_FIELD_2D& A, float s)

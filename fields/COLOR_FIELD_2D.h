@@ -12,6 +12,17 @@
 // Broken preconditions (fields of different sizes combined, min() or max() of
 // an empty field) stop the program with an assertion report that names the
 // expression and the operation.
+//
+// Image files: readPNG takes gray, RGB, gray-with-alpha and RGB-with-alpha
+// PNGs of any bit depth (sample / 255, alpha ignored; 16-bit samples scaled
+// to 8 bits, 1, 2 and 4-bit gray expanded); writePNG writes 8-bit RGB,
+// writeJPG RGB at quality 100, writePPM a binary P6. PNG and JPEG samples
+// are component * 255 limited to 0..255 and truncated; PPM samples are the
+// low 8 bits of component * 255 truncated, unlimited. Messages go to
+// standard output. A PNG that cannot be opened for reading or has a palette,
+// and a JPEG that cannot be created, end the program with status 1; any other
+// PNG failure is reported and leaves the field (or the file system) as it
+// was; a PPM that cannot be created is reported and not written.
 #ifndef COLOR_FIELD_2D_H
 #define COLOR_FIELD_2D_H
 
@@ -68,6 +79,12 @@ public:
   // resolution: more checks than cells gives checks of one cell, fewer than
   // one gives a single check covering the field.
   void setToCheckerboard(int xChecks, int yChecks);
+
+  // Replaces the resolutions and every cell with the image in the file.
+  void readPNG(const std::string& filename);
+  void writePNG(const std::string& filename);
+  void writeJPG(const std::string& filename);
+  void writePPM(const std::string& filename);
 
 private:
   int _xRes;

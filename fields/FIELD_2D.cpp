@@ -1,0 +1,444 @@
+#include "FIELD_2D.h"
+
+#include "checkerboard.h"
+#include "imageFiles.h"
+#include "programEnd.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <png.h>
+
+namespace {
+
+int cellCount(int xRes, int yRes)
+{
+  const long long cells = static_cast<long long>(xRes) * yRes;
+  if (xRes < 0 || yRes < 0 || cells > INT_MAX) throw std::bad_array_new_length();
+  return static_cast<int>(cells);
+}
+
+// Quotient with the guard of the field division: the divisor's magnitude is
+// compared in double precision, strictly, so the float nearest 1e-6 (which
+// lies just below it), zero and NaN all give 0.
+inline float guardedQuotient(float v, float d)
+{
+  return std::fabs(static_cast<double>(d)) > 1e-6 ? v / d : 0.0f;
+}
+
+// The field file is little-endian whatever the host.
+void putLittleEndian32(unsigned char* out, std::int32_t value)
+{
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int i = 0; i < 4; i++) out[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+std::int32_t getLittleEndian32(const unsigned char* in)
+{
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 4; i++) bits |= static_cast<std::uint32_t>(in[i]) << (8 * i);
+  std::int32_t value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void putLittleEndianDouble(unsigned char* out, double value)
+{
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int i = 0; i < 8; i++) out[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+double getLittleEndianDouble(const unsigned char* in)
+{
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; i++) bits |= static_cast<std::uint64_t>(in[i]) << (8 * i);
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// Reads the values of a field file after its header. They are read in
+// chunks into storage that grows with what actually arrives, so a header
+// that announces more than the file holds costs no more than the file.
+bool readFieldValues(std::FILE* file, int count, std::vector<float>& values)
+{
+  const int chunkValues = 4096;
+  unsigned char chunk[8 * chunkValues];
+  while (static_cast<int>(values.size()) < count) {
+    const std::size_t wanted = std::min(chunkValues, count - static_cast<int>(values.size()));
+    if (std::fread(chunk, 8, wanted, file) != wanted) return false;
+    for (std::size_t i = 0; i < wanted; i++)
+      values.push_back(static_cast<float>(getLittleEndianDouble(chunk + 8 * i)));
+  }
+  return true;
+}
+
+std::vector<unsigned char> grayBytes(const FIELD_2D& field, int channels, imageFiles::RowOrder order,
+                                     unsigned char (*sampleOf)(float))
+{
+  const float* values = field.data();
+  return imageFiles::fieldImageBytes(field.xRes(), field.yRes(), channels, order,
+                                     [&](int i, unsigned char* out) {
+                                       const unsigned char sample = sampleOf(values[i]);
+                                       for (int c = 0; c < channels; c++) out[c] = sample;
+                                     });
+}
+
+}
+
+FIELD_2D::FIELD_2D(const int& xRes, const int& yRes)
+  : _xRes(xRes), _yRes(yRes), _totalCells(cellCount(xRes, yRes)),
+    _data(new float[_totalCells]())
+{
+}
+
+FIELD_2D::FIELD_2D(const FIELD_2D& other)
+  : _xRes(other._xRes), _yRes(other._yRes), _totalCells(other._totalCells),
+    _data(other._data ? new float[_totalCells] : nullptr)
+{
+  for (int i = 0; i < _totalCells; i++) _data[i] = other._data[i];
+}
+
+FIELD_2D::FIELD_2D() : _xRes(0), _yRes(0), _totalCells(0), _data(nullptr) {}
+
+FIELD_2D::~FIELD_2D() { delete[] _data; }
+
+void FIELD_2D::clear()
+{
+  for (int i = 0; i < _totalCells; i++) _data[i] = 0.0f;
+}
+
+void FIELD_2D::resizeAndWipe(int xRes, int yRes)
+{
+  if (xRes == _xRes && yRes == _yRes) {
+    clear();
+    return;
+  }
+  const int cells = cellCount(xRes, yRes);
+  float* fresh = new float[cells]();
+  delete[] _data;
+  _data = fresh;
+  _xRes = xRes;
+  _yRes = yRes;
+  _totalCells = cells;
+}
+
+FIELD_2D& FIELD_2D::operator=(const FIELD_2D& input)
+{
+  if (this == &input) return *this;
+  resizeAndWipe(input._xRes, input._yRes);
+  for (int i = 0; i < _totalCells; i++) _data[i] = input._data[i];
+  return *this;
+}
+
+FIELD_2D& FIELD_2D::operator=(const float& value)
+{
+  for (int i = 0; i < _totalCells; i++) _data[i] = value;
+  return *this;
+}
+
+FIELD_2D& FIELD_2D::operator*=(const float& value)
+{
+  for (int i = 0; i < _totalCells; i++) _data[i] *= value;
+  return *this;
+}
+
+FIELD_2D& FIELD_2D::operator/=(const float& value)
+{
+  for (int i = 0; i < _totalCells; i++) _data[i] /= value;
+  return *this;
+}
+
+FIELD_2D& FIELD_2D::operator+=(const float& value)
+{
+  for (int i = 0; i < _totalCells; i++) _data[i] += value;
+  return *this;
+}
+
+FIELD_2D& FIELD_2D::operator+=(const FIELD_2D& input)
+{
+  TOOLKIT_ASSERT(input.xRes() == _xRes);
+  TOOLKIT_ASSERT(input.yRes() == _yRes);
+  for (int i = 0; i < _totalCells; i++) _data[i] += input._data[i];
+  return *this;
+}
+
+FIELD_2D& FIELD_2D::operator-=(const FIELD_2D& input)
+{
+  TOOLKIT_ASSERT(input.xRes() == _xRes);
+  TOOLKIT_ASSERT(input.yRes() == _yRes);
+  for (int i = 0; i < _totalCells; i++) _data[i] -= input._data[i];
+  return *this;
+}
+
+FIELD_2D& FIELD_2D::operator*=(const FIELD_2D& input)
+{
+  TOOLKIT_ASSERT(input.xRes() == _xRes);
+  TOOLKIT_ASSERT(input.yRes() == _yRes);
+  for (int i = 0; i < _totalCells; i++) _data[i] *= input._data[i];
+  return *this;
+}
+
+FIELD_2D& FIELD_2D::operator/=(const FIELD_2D& input)
+{
+  TOOLKIT_ASSERT(input.xRes() == _xRes);
+  TOOLKIT_ASSERT(input.yRes() == _yRes);
+  for (int i = 0; i < _totalCells; i++) _data[i] = guardedQuotient(_data[i], input._data[i]);
+  return *this;
+}
+
+float FIELD_2D::sum()
+{
+  float total = 0.0f;
+  for (int i = 0; i < _totalCells; i++) total += _data[i];
+  return total;
+}
+
+float FIELD_2D::min()
+{
+  TOOLKIT_ASSERT(_xRes > 0);
+  TOOLKIT_ASSERT(_yRes > 0);
+  float result = _data[0];
+  for (int i = 0; i < _totalCells; i++)
+    if (_data[i] < result) result = _data[i];
+  return result;
+}
+
+float FIELD_2D::max()
+{
+  TOOLKIT_ASSERT(_xRes > 0);
+  TOOLKIT_ASSERT(_yRes > 0);
+  float result = _data[0];
+  for (int i = 0; i < _totalCells; i++)
+    if (_data[i] > result) result = _data[i];
+  return result;
+}
+
+void FIELD_2D::normalize()
+{
+  if (_totalCells <= 0) return;
+
+  float lo = _data[0];
+  float hi = 0.0f;
+  for (int i = 0; i < _totalCells; i++) {
+    if (_data[i] < lo) lo = _data[i];
+    if (_data[i] > hi) hi = _data[i];
+  }
+
+  const float scale = 1.0f / (hi - lo);
+  for (int i = 0; i < _totalCells; i++) _data[i] = (_data[i] - lo) * scale;
+}
+
+FIELD_2D& FIELD_2D::abs()
+{
+  for (int i = 0; i < _totalCells; i++) _data[i] = std::fabs(_data[i]);
+  return *this;
+}
+
+void FIELD_2D::log(float base)
+{
+  const float l = std::log(base);
+  const float r = 1.0f / l;
+  for (int i = 0; i < _totalCells; i++) _data[i] = std::log(_data[i]) * r;
+}
+
+void FIELD_2D::setToCheckerboard(int xChecks, int yChecks)
+{
+  if (_xRes <= 0 || _yRes <= 0) return;
+  const int checkWidth = checkSize(_xRes, xChecks);
+  const int checkHeight = checkSize(_yRes, yChecks);
+  for (int y = 0; y < _yRes; y++) {
+    const int j = y / checkHeight;
+    for (int x = 0; x < _xRes; x++) {
+      const int i = x / checkWidth;
+      if (i % 2 == j % 2) (*this)(x, y) = 1.0f;
+    }
+  }
+}
+
+void FIELD_2D::write(const std::string& filename) const
+{
+  std::FILE* file = std::fopen(filename.c_str(), "wb");
+  if (!file) {
+    PRINT_LOCATION_LINE();
+    std::printf(" FIELD_2D write failed! \n");
+    std::printf(" Could not open file %s\n", filename.c_str());
+    endProgram(1);
+  }
+
+  unsigned char header[8];
+  putLittleEndian32(header, _xRes);
+  putLittleEndian32(header + 4, _yRes);
+  std::fwrite(header, 1, sizeof header, file);
+
+  std::vector<unsigned char> values(static_cast<std::size_t>(_totalCells) * 8);
+  for (int i = 0; i < _totalCells; i++) putLittleEndianDouble(values.data() + 8 * i, _data[i]);
+  if (!values.empty()) std::fwrite(values.data(), 1, values.size(), file);
+  std::fclose(file);
+}
+
+void FIELD_2D::read(const std::string& filename)
+{
+  std::FILE* file = std::fopen(filename.c_str(), "rb");
+  if (!file) {
+    PRINT_LOCATION_LINE();
+    std::printf(" FIELD_2D read failed! \n");
+    std::printf(" Could not open file %s\n", filename.c_str());
+    endProgram(1);
+  }
+
+  // The field changes only once the whole file has been read.
+  char problem[160] = "";
+  unsigned char header[8];
+  int xRes = 0;
+  int yRes = 0;
+  long long cells = 0;
+  std::vector<float> values;
+  if (std::fread(header, 1, sizeof header, file) != sizeof header) {
+    std::snprintf(problem, sizeof problem, " The file ends before its header is complete");
+  } else {
+    xRes = getLittleEndian32(header);
+    yRes = getLittleEndian32(header + 4);
+    cells = static_cast<long long>(xRes) * yRes;
+    if (xRes < 0 || yRes < 0 || cells > INT_MAX)
+      std::snprintf(problem, sizeof problem, " The header announces %d by %d cells, which no field can hold",
+                    xRes, yRes);
+    else if (!readFieldValues(file, static_cast<int>(cells), values))
+      std::snprintf(problem, sizeof problem, " The file holds fewer values than its header announces (%d by %d)",
+                    xRes, yRes);
+  }
+  std::fclose(file);
+
+  if (problem[0] != '\0') {
+    values = std::vector<float>();
+    PRINT_LOCATION_LINE();
+    std::printf(" FIELD_2D read failed! \n");
+    std::printf("%s: %s\n", problem, filename.c_str());
+    endProgram(1);
+  }
+
+  float* fresh = new float[cells];
+  std::copy(values.begin(), values.end(), fresh);
+  delete[] _data;
+  _data = fresh;
+  _xRes = xRes;
+  _yRes = yRes;
+  _totalCells = static_cast<int>(cells);
+}
+
+void FIELD_2D::writeMatlab(const std::string& filename, const std::string& variableName) const
+{
+  std::FILE* file = std::fopen(filename.c_str(), "w");
+  if (!file) {
+    std::printf(" Could not open file %s\n", filename.c_str());
+    std::fflush(stdout);
+    return;
+  }
+  std::fprintf(file, "%s = [", variableName.c_str());
+  for (int y = 0; y < _yRes; y++) {
+    for (int x = 0; x < _xRes; x++) std::fprintf(file, "%f ", (*this)(x, y));
+    std::fprintf(file, "; ");
+  }
+  std::fprintf(file, "];\n");
+  std::fclose(file);
+}
+
+void FIELD_2D::writePPM(const std::string& filename)
+{
+  imageFiles::writePpm(filename, _xRes, _yRes,
+                       grayBytes(*this, 3, imageFiles::RowOrder::bottomRowFirst, imageFiles::ppmSampleOf));
+}
+
+void FIELD_2D::readPNG(const std::string& filename)
+{
+  imageFiles::PngImage image;
+  if (!imageFiles::readPng(filename, image)) return;
+
+  if (image.channels == 0) {
+    const int colorType = image.colorType;
+    image = imageFiles::PngImage();
+    std::printf(" PNG color type %d is unsupported! \n", colorType);
+    endProgram(1);
+  }
+
+  float* fresh = new float[static_cast<std::size_t>(image.width) * image.height]();
+  delete[] _data;
+  _data = fresh;
+  _xRes = image.width;
+  _yRes = image.height;
+  _totalCells = _xRes * _yRes;
+
+  std::printf("%s\n", imageFiles::pngColorTypeLine(image.colorType));
+  std::fflush(stdout);
+  using imageFiles::componentOf;
+  const bool gray = image.channels < 3;
+  for (int y = 0; y < _yRes; y++) {
+    const unsigned char* pixel = image.row(_yRes - 1 - y);
+    for (int x = 0; x < _xRes; x++, pixel += image.channels)
+      (*this)(x, y) = gray ? componentOf(pixel[0])
+                           : ((componentOf(pixel[0]) + componentOf(pixel[1])) + componentOf(pixel[2])) / 3.0f;
+  }
+}
+
+void FIELD_2D::writePNG(const std::string& filename)
+{
+  imageFiles::writePng(filename, _xRes, _yRes, PNG_COLOR_TYPE_GRAY,
+                       grayBytes(*this, 1, imageFiles::RowOrder::topRowFirst, imageFiles::pngSampleOf));
+}
+
+void FIELD_2D::writeJPG(const std::string& filename)
+{
+  if (!imageFiles::writeJpeg(filename, _xRes, _yRes,
+                             grayBytes(*this, 3, imageFiles::RowOrder::topRowFirst, imageFiles::pngSampleOf))) {
+    PRINT_LOCATION_LINE();
+    std::printf(" Could not open file: %s\n", filename.c_str());
+    endProgram(1);
+  }
+}
+
+FIELD_2D operator*(const FIELD_2D& A, float s)
+{
+  FIELD_2D result(A);
+  result *= s;
+  return result;
+}
+
+FIELD_2D operator*(float s, const FIELD_2D& A) { return A * s; }
+
+FIELD_2D operator/(const FIELD_2D& A, float s)
+{
+  FIELD_2D result(A);
+  result /= s;
+  return result;
+}
+
+FIELD_2D operator+(const FIELD_2D& A, float s)
+{
+  FIELD_2D result(A);
+  result += s;
+  return result;
+}
+
+FIELD_2D operator+(float s, const FIELD_2D& A) { return A + s; }
+
+FIELD_2D operator+(const FIELD_2D& A, const FIELD_2D& B)
+{
+  FIELD_2D result(A);
+  result += B;
+  return result;
+}
+
+FIELD_2D operator-(const FIELD_2D& A, const FIELD_2D& B)
+{
+  FIELD_2D result(A);
+  result -= B;
+  return result;
+}

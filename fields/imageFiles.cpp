@@ -1,0 +1,290 @@
+#include "imageFiles.h"
+
+#include "programEnd.h"
+
+#include <climits>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <sys/stat.h>
+
+namespace imageFiles {
+
+namespace {
+
+void printLine(const char* line)
+{
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
+
+int channelsOf(int colorType)
+{
+  switch (colorType) {
+  case PNG_COLOR_TYPE_GRAY: return 1;
+  case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+  case PNG_COLOR_TYPE_RGB: return 3;
+  case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+  default: return 0;
+  }
+}
+
+// A libpng error longjmps back into the function that set the recovery
+// point, so everything that such a function changes lives in one of these
+// plain structures in its caller's frame: their values are defined after
+// the jump, and no destructor is skipped by it. The caller frees whatever
+// the structure holds, on every path.
+struct PngReadJob {
+  const char* filename;
+  std::FILE* file;
+  png_structp png;
+  png_infop info;
+  unsigned char* pixels;
+  png_bytep* rows;
+  png_uint_32 width;
+  png_uint_32 height;
+  int colorType;
+  std::size_t rowBytes;
+};
+
+bool decodePng(PngReadJob* job)
+{
+  unsigned char signature[8];
+  if (std::fread(signature, 1, sizeof signature, job->file) != sizeof signature ||
+      png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    std::printf("[read_png_file] File %s is not recognized as a PNG file\n", job->filename);
+    std::fflush(stdout);
+    return false;
+  }
+
+  job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!job->png) {
+    printLine("[read_png_file] png_create_read_struct failed");
+    return false;
+  }
+  job->info = png_create_info_struct(job->png);
+  if (!job->info) {
+    printLine("[read_png_file] png_create_info_struct failed");
+    return false;
+  }
+
+  if (setjmp(png_jmpbuf(job->png))) {
+    printLine("[read_png_file] Error during init_io");
+    return false;
+  }
+  png_init_io(job->png, job->file);
+  png_set_sig_bytes(job->png, sizeof signature);
+  png_read_info(job->png, job->info);
+  job->width = png_get_image_width(job->png, job->info);
+  job->height = png_get_image_height(job->png, job->info);
+  job->colorType = png_get_color_type(job->png, job->info);
+  // The fields read one byte per sample: wider and narrower samples are
+  // brought to 8 bits by libpng, so that a file saved by any tool loads.
+  if (png_get_bit_depth(job->png, job->info) == 16) png_set_scale_16(job->png);
+  if (job->colorType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(job->png, job->info) < 8)
+    png_set_expand_gray_1_2_4_to_8(job->png);
+  png_set_interlace_handling(job->png);
+  png_read_update_info(job->png, job->info);
+
+  if (setjmp(png_jmpbuf(job->png))) {
+    printLine("[read_png_file] Error during read_image");
+    return false;
+  }
+  if (static_cast<std::uint64_t>(job->width) * job->height > INT_MAX)
+    png_error(job->png, "image has more pixels than a field can hold");
+  job->rowBytes = png_get_rowbytes(job->png, job->info);
+  // Not zeroed: libpng fills every byte, and a header that announces more
+  // than the file holds must not cost more than address space.
+  job->pixels = static_cast<unsigned char*>(std::malloc(job->rowBytes * job->height));
+  job->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * job->height));
+  if (!job->pixels || !job->rows) png_error(job->png, "out of memory for the image");
+  for (png_uint_32 r = 0; r < job->height; r++) job->rows[r] = job->pixels + r * job->rowBytes;
+  png_read_image(job->png, job->rows);
+  return true;
+}
+
+struct PngWriteJob {
+  std::FILE* file;
+  png_structp png;
+  png_infop info;
+  png_bytep* rows;
+  int width;
+  int height;
+  int colorType;
+};
+
+bool encodePng(PngWriteJob* job)
+{
+  job->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!job->png) {
+    printLine("[write_png_file] png_create_write_struct failed");
+    return false;
+  }
+  job->info = png_create_info_struct(job->png);
+  if (!job->info) {
+    printLine("[write_png_file] png_create_info_struct failed");
+    return false;
+  }
+
+  if (setjmp(png_jmpbuf(job->png))) {
+    printLine("[write_png_file] Error during init_io");
+    return false;
+  }
+  png_init_io(job->png, job->file);
+
+  if (setjmp(png_jmpbuf(job->png))) {
+    printLine("[write_png_file] Error during writing header");
+    return false;
+  }
+  png_set_IHDR(job->png, job->info, job->width, job->height, 8, job->colorType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_write_info(job->png, job->info);
+
+  if (setjmp(png_jmpbuf(job->png))) {
+    printLine("[write_png_file] Error during writing bytes");
+    return false;
+  }
+  png_write_image(job->png, job->rows);
+
+  if (setjmp(png_jmpbuf(job->png))) {
+    printLine("[write_png_file] Error during end of write");
+    return false;
+  }
+  png_write_end(job->png, nullptr);
+  return true;
+}
+
+bool isRegularFile(std::FILE* file)
+{
+  struct stat status;
+  return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}
+
+const char* pngColorTypeLine(int colorType)
+{
+  switch (colorType) {
+  case PNG_COLOR_TYPE_GRAY: return " PNG color type is gray";
+  case PNG_COLOR_TYPE_RGB: return " PNG color type is RGB";
+  case PNG_COLOR_TYPE_GRAY_ALPHA: return " PNG color type is gray with alpha";
+  case PNG_COLOR_TYPE_RGB_ALPHA: return " PNG color type is RGB with alpha";
+  default: return nullptr;
+  }
+}
+
+bool readPng(const std::string& filename, PngImage& image)
+{
+  image = PngImage();
+  std::printf(" Reading in PNG file %s\n", filename.c_str());
+  std::fflush(stdout);
+
+  PngReadJob job = {};
+  job.filename = filename.c_str();
+  job.file = std::fopen(filename.c_str(), "rb");
+  if (!job.file) {
+    std::printf("[read_png_file] File %s could not be opened for reading\n", filename.c_str());
+    endProgram(1);
+  }
+
+  const bool decoded = decodePng(&job);
+  png_destroy_read_struct(&job.png, &job.info, nullptr);
+  std::fclose(job.file);
+  std::free(job.rows);
+  if (!decoded) {
+    std::free(job.pixels);
+    return false;
+  }
+  image.width = static_cast<int>(job.width);
+  image.height = static_cast<int>(job.height);
+  image.colorType = job.colorType;
+  image.channels = channelsOf(job.colorType);
+  image.rowBytes = job.rowBytes;
+  image.pixels.reset(job.pixels);
+  return true;
+}
+
+void writePng(const std::string& filename, int width, int height, int colorType,
+              const std::vector<unsigned char>& bytes)
+{
+  std::printf(" Writing out PNG file %s\n", filename.c_str());
+  std::fflush(stdout);
+
+  PngWriteJob job = {};
+  job.width = width;
+  job.height = height;
+  job.colorType = colorType;
+  job.file = std::fopen(filename.c_str(), "wb");
+  if (!job.file) {
+    std::printf("[write_png_file] File %s could not be opened for writing\n", filename.c_str());
+    std::fflush(stdout);
+    return;
+  }
+
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * channelsOf(colorType);
+  std::vector<png_bytep> rows(height > 0 ? height : 0);
+  for (std::size_t r = 0; r < rows.size(); r++)
+    rows[r] = const_cast<png_bytep>(bytes.data() + r * rowBytes);
+  job.rows = rows.data();
+
+  bool written = encodePng(&job);
+  png_destroy_write_struct(&job.png, &job.info);
+  const bool regular = isRegularFile(job.file);
+  // Data that is still buffered meets a full disk only here.
+  if (std::fclose(job.file) != 0 && written) {
+    printLine("[write_png_file] Error during end of write");
+    written = false;
+  }
+  if (!written && regular) std::remove(filename.c_str());
+}
+
+bool writeJpeg(const std::string& filename, int width, int height,
+               const std::vector<unsigned char>& rgb)
+{
+  std::printf(" Writing out JPG file %s\n", filename.c_str());
+  std::fflush(stdout);
+  std::FILE* file = std::fopen(filename.c_str(), "wb");
+  if (!file) return false;
+
+  jpeg_compress_struct compressor;
+  jpeg_error_mgr errorManager;
+  compressor.err = jpeg_std_error(&errorManager);
+  jpeg_create_compress(&compressor);
+  jpeg_stdio_dest(&compressor, file);
+  compressor.image_width = width;
+  compressor.image_height = height;
+  compressor.input_components = 3;
+  compressor.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&compressor);
+  jpeg_set_quality(&compressor, 100, TRUE);
+  jpeg_start_compress(&compressor, TRUE);
+
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  while (compressor.next_scanline < compressor.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + compressor.next_scanline * rowBytes);
+    jpeg_write_scanlines(&compressor, &row, 1);
+  }
+  jpeg_finish_compress(&compressor);
+  jpeg_destroy_compress(&compressor);
+  std::fclose(file);
+  return true;
+}
+
+void writePpm(const std::string& filename, int width, int height,
+              const std::vector<unsigned char>& rgb)
+{
+  std::FILE* file = std::fopen(filename.c_str(), "wb");
+  if (!file) {
+    std::printf(" Could not open file %s\n", filename.c_str());
+    std::fflush(stdout);
+    return;
+  }
+  std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+  if (!rgb.empty()) std::fwrite(rgb.data(), 1, rgb.size(), file);
+  std::fclose(file);
+}
+
+}

@@ -1,0 +1,116 @@
+// The PNG, JPEG and PPM files of the field classes: one implementation of the
+// libpng and libjpeg sequences, which COLOR_FIELD_2D and FIELD_2D call with
+// what differs between them (channels per pixel, PNG color type, how a cell
+// becomes samples and samples become a cell).
+//
+// Rows: the byte images handed to and returned by these functions are rows
+// of `width * channels` bytes, one after another, in the order in which the
+// file stores them: top row first for PNG and JPEG, field row 0 first for
+// PPM. fieldImageBytes() builds them from a field in either order.
+//
+// Failures: messages go to standard output, as the field classes document;
+// libpng's and libjpeg's own diagnostics go to standard error. A PNG that
+// cannot be read leaves the caller's image empty; a PNG that cannot be
+// written leaves no file behind. libjpeg's standard error manager ends the
+// program on a compression error.
+#ifndef IMAGE_FILES_H
+#define IMAGE_FILES_H
+
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace imageFiles {
+
+// Sample to component: 0 gives 0.0, 255 gives 1.0.
+inline float componentOf(unsigned char sample) { return static_cast<float>(sample) / 255.0f; }
+
+// Component to a PNG or JPEG sample: times 255, limited to 0..255, truncated
+// (0.5 gives 127). NaN gives 0.
+inline unsigned char pngSampleOf(float component)
+{
+  const float v = component * 255.0f;
+  if (!(v > 0.0f)) return 0;
+  if (v > 255.0f) return 255;
+  return static_cast<unsigned char>(v);
+}
+
+// Component to a PPM sample: times 255, truncated toward zero, low 8 bits
+// (1.5 gives 382, written as 126; -0.5 gives -127, written as 129). Every
+// float of magnitude 2^31 or more is a multiple of 256, so its low bits are
+// 0; NaN gives 0 as well.
+inline unsigned char ppmSampleOf(float component)
+{
+  const float v = component * 255.0f;
+  if (!(std::fabs(v) < 2147483648.0f)) return 0;
+  return static_cast<unsigned char>(static_cast<int>(v));
+}
+
+enum class RowOrder { topRowFirst, bottomRowFirst };
+
+// The bytes of a field of xRes by yRes cells, `channels` bytes per cell,
+// written by cellSamples(cellIndex, unsigned char* out), rows in `order`
+// (field row 0 is the bottom row).
+template <typename CellSamples>
+std::vector<unsigned char> fieldImageBytes(int xRes, int yRes, int channels, RowOrder order,
+                                           CellSamples cellSamples)
+{
+  const std::size_t rowBytes = static_cast<std::size_t>(xRes) * channels;
+  std::vector<unsigned char> bytes(rowBytes * yRes);
+  for (int y = 0; y < yRes; y++) {
+    const int imageRow = order == RowOrder::topRowFirst ? yRes - 1 - y : y;
+    unsigned char* out = bytes.data() + imageRow * rowBytes;
+    for (int x = 0; x < xRes; x++, out += channels) cellSamples(x + y * xRes, out);
+  }
+  return bytes;
+}
+
+// A decoded PNG: 8-bit samples, rows top first, `channels` bytes per pixel
+// for the accepted color types (0 for the others, palette among them).
+struct PngImage {
+  int width = 0;
+  int height = 0;
+  int colorType = 0;
+  int channels = 0;
+  std::size_t rowBytes = 0;
+  std::unique_ptr<unsigned char, decltype(&std::free)> pixels{nullptr, &std::free};
+
+  const unsigned char* row(int r) const { return pixels.get() + r * rowBytes; }
+};
+
+// Reads a PNG after printing " Reading in PNG file <name>". 16-bit samples
+// are scaled to 8 bits and gray samples of 1, 2 or 4 bits expanded to 8, so
+// every gray, RGB, gray-with-alpha and RGB-with-alpha file arrives as bytes.
+// A file that cannot be opened ends the program after its message. Any other
+// failure (not a PNG, a libpng structure that cannot be made, a libpng error
+// in the file) prints its message and returns false with `image` empty.
+bool readPng(const std::string& filename, PngImage& image);
+
+// " PNG color type is gray" and its siblings, or nullptr for a color type
+// that the fields do not read.
+const char* pngColorTypeLine(int colorType);
+
+// Writes an 8-bit PNG of the given color type (gray or RGB) from `bytes`,
+// rows top first, after printing " Writing out PNG file <name>". Failures
+// print their message, remove what was written of the file and return.
+void writePng(const std::string& filename, int width, int height, int colorType,
+              const std::vector<unsigned char>& bytes);
+
+// Writes an RGB JPEG of quality 100, baseline, from `rgb`, rows top first,
+// after printing " Writing out JPG file <name>". Returns false, with nothing
+// written and no further message, when the file cannot be opened.
+bool writeJpeg(const std::string& filename, int width, int height,
+               const std::vector<unsigned char>& rgb);
+
+// Writes a binary PPM (P6) from `rgb`, rows in the order given. A file that
+// cannot be created prints " Could not open file <name>" and nothing is
+// written; otherwise nothing is printed.
+void writePpm(const std::string& filename, int width, int height,
+              const std::vector<unsigned char>& rgb);
+
+}
+
+#endif
