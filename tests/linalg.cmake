@@ -4,3 +4,6 @@ target_link_libraries(test_VECTOR PRIVATE linalg)
 
 add_unit_test(test_MATRIX test_MATRIX.cpp)
 target_link_libraries(test_MATRIX PRIVATE linalg)
+
+add_unit_test(test_EIGENPAIR test_EIGENPAIR.cpp)
+target_link_libraries(test_EIGENPAIR PRIVATE linalg)
