@@ -4,9 +4,14 @@
 #include "viewer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -530,6 +535,193 @@ TEST_F(ViewerInput, SpecialKeysDoNothing)
 TEST(ViewerInputDeathTest, QuitEndsTheProcessWithStatusZero)
 {
   EXPECT_EXIT(glutKeyboard('q', 0, 0), ::testing::ExitedWithCode(0), "");
+}
+
+// Key commands that read and write files run in a fresh directory of their
+// own: the names are fixed and relative to the working directory.
+class ViewerFileKeys : public ViewerInput {
+protected:
+  void SetUp() override
+  {
+    ViewerInput::SetUp();
+    _home = std::filesystem::current_path();
+    char pattern[] = "/tmp/viewer_keys_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    _dir = pattern;
+    std::filesystem::current_path(_dir);
+  }
+  void TearDown() override
+  {
+    std::filesystem::current_path(_home);
+    std::filesystem::remove_all(_dir);
+    ViewerInput::TearDown();
+  }
+  std::vector<std::string> files() const
+  {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(_dir))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::filesystem::path _home, _dir;
+};
+
+// A field whose every cell has its own color, in steps of 1/255 so that it
+// survives 8-bit files exactly.
+COLOR_FIELD_2D distinctField(int xs, int ys)
+{
+  COLOR_FIELD_2D f(xs, ys);
+  for (int y = 0; y < ys; y++)
+    for (int x = 0; x < xs; x++)
+      f(x, y) = VEC3F((x * 3 % 256) / 255.0f, (y * 5 % 256) / 255.0f, ((x + y) % 256) / 255.0f);
+  return f;
+}
+
+TEST_F(ViewerFileKeys, ReadKeyTakesThePicturesSizeAndKeepsTheCamera)
+{
+  const COLOR_FIELD_2D picture = distinctField(64, 32);
+  testing::internal::CaptureStdout();
+  COLOR_FIELD_2D(picture).writePNG("input.png");
+  testing::internal::GetCapturedStdout();
+  eyeCenter = VEC3F(0.3f, 0.7f, 1.0f);
+  zoom = 1.25f;
+
+  testing::internal::CaptureStdout();
+  glutKeyboard('r', 0, 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(xRes, 64);
+  EXPECT_EQ(yRes, 32);
+  ASSERT_EQ(field.xRes(), 64);
+  ASSERT_EQ(field.yRes(), 32);
+  EXPECT_EQ(eyeCenter.x, 0.3f);
+  EXPECT_EQ(eyeCenter.y, 0.7f);
+  EXPECT_EQ(zoom, 1.25f);
+  for (int i = 0; i < picture.totalCells(); i++) {
+    ASSERT_EQ(field[i].x, picture[i].x) << "cell " << i;
+    ASSERT_EQ(field[i].y, picture[i].y) << "cell " << i;
+    ASSERT_EQ(field[i].z, picture[i].z) << "cell " << i;
+  }
+
+  // The mouse now maps into the new size: the 64 by 32 picture is 1 wide
+  // and 0.5 high, 12.5 pixels per cell at zoom 1 around (0.5, 0.5).
+  eyeCenter = VEC3F(0.5f, 0.5f, 1.0f);
+  zoom = 1.0f;
+  refreshMouseFieldIndex(799, 401);
+  EXPECT_EQ(xField, 63);
+  EXPECT_EQ(yField, 31);
+  refreshMouseFieldIndex(799, 100);
+  EXPECT_EQ(yField, 31) << "above the picture";
+}
+
+TEST_F(ViewerFileKeys, ReadKeyWithoutInputPngEndsTheProgram)
+{
+  const std::string expected =
+      " Reading in PNG file input.png\n"
+      "\\[read_png_file\\] File input.png could not be opened for reading\n";
+  // The messages go to standard output; the death test matches standard
+  // error, so the child sends the one to the other.
+  EXPECT_EXIT((dup2(2, 1), glutKeyboard('r', 0, 0)), ::testing::ExitedWithCode(1), expected);
+}
+
+TEST_F(ViewerFileKeys, WriteKeyWritesTheFieldUnderTheCurrentSecond)
+{
+  field = distinctField(100, 100);
+  field(3, 4) = VEC3F(1, 0, 0);
+  const long long before = std::time(nullptr);
+  testing::internal::CaptureStdout();
+  glutKeyboard('w', 0, 0);
+  const std::string output = testing::internal::GetCapturedStdout();
+  const long long after = std::time(nullptr);
+
+  const std::vector<std::string> names = files();
+  ASSERT_EQ(names.size(), 1u);
+  long long seconds = -1;
+  char tail[8] = "";
+  ASSERT_EQ(std::sscanf(names[0].c_str(), "output_%lld%7s", &seconds, tail), 2) << names[0];
+  EXPECT_EQ(std::string(tail), ".png") << names[0];
+  EXPECT_EQ(names[0], outputPictureName(seconds));
+  EXPECT_TRUE(seconds >= before && seconds <= after) << names[0];
+  EXPECT_EQ(output, " Writing out PNG file " + names[0] + "\n");
+
+  COLOR_FIELD_2D back;
+  testing::internal::CaptureStdout();
+  back.readPNG(names[0]);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(back.xRes(), 100);
+  ASSERT_EQ(back.yRes(), 100);
+  for (int i = 0; i < back.totalCells(); i++) {
+    ASSERT_EQ(back[i].x, field[i].x) << "cell " << i;
+    ASSERT_EQ(back[i].y, field[i].y) << "cell " << i;
+    ASSERT_EQ(back[i].z, field[i].z) << "cell " << i;
+  }
+}
+
+// Stream facts of a movie file as ffprobe reports them.
+std::string probeMovie(const std::string& path)
+{
+  const std::string command =
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=codec_name,width,height,r_frame_rate,nb_frames,nb_read_frames -of "
+      "default=noprint_wrappers=1 " + path + " 2>&1";
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    pclose(pipe);
+  }
+  return text;
+}
+
+// A frame as OpenGL delivers it: bottom row first, packed RGB.
+std::vector<unsigned char> flatFrame(int width, int height, unsigned char level)
+{
+  return std::vector<unsigned char>(3 * static_cast<size_t>(width) * height, level);
+}
+
+TEST_F(ViewerFileKeys, MovieKeyStartsAndEndsACapture)
+{
+  testing::internal::CaptureStdout();
+  glutKeyboard('m', 0, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " Starting to capture movie. \n");
+  EXPECT_TRUE(captureMovie);
+  EXPECT_EQ(files(), std::vector<std::string>{});
+
+  // Seven display passes' worth of frames.
+  for (int f = 0; f < 7; f++) movie.addFrame(flatFrame(64, 48, 30 * f).data(), 64, 48);
+
+  testing::internal::CaptureStdout();
+  glutKeyboard('m', 0, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " Writing movie movie.mov... done.\n");
+  EXPECT_FALSE(captureMovie);
+  EXPECT_EQ(movie.totalFrames(), 0);
+  EXPECT_EQ(movie.width(), -1);
+  EXPECT_EQ(movie.height(), -1);
+  EXPECT_TRUE(movie.frameRows().empty());
+  EXPECT_EQ(files(), std::vector<std::string>{"movie.mov"});
+  EXPECT_EQ(probeMovie("movie.mov"),
+            "codec_name=mjpeg\nwidth=64\nheight=48\nr_frame_rate=30/1\nnb_frames=7\n"
+            "nb_read_frames=7\n");
+
+  // The next capture takes its size anew and replaces the file.
+  testing::internal::CaptureStdout();
+  glutKeyboard('m', 0, 0);
+  for (int f = 0; f < 3; f++) movie.addFrame(flatFrame(32, 16, 200).data(), 32, 16);
+  glutKeyboard('m', 0, 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(files(), std::vector<std::string>{"movie.mov"});
+  EXPECT_EQ(probeMovie("movie.mov"),
+            "codec_name=mjpeg\nwidth=32\nheight=16\nr_frame_rate=30/1\nnb_frames=3\n"
+            "nb_read_frames=3\n");
+}
+
+TEST_F(ViewerFileKeys, QuitDuringACaptureWritesNoMovie)
+{
+  captureMovie = true;
+  movie.addFrame(flatFrame(8, 8, 100).data(), 8, 8);
+  EXPECT_EXIT(glutKeyboard('q', 0, 0), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
 TEST(TimeStamper, StartsEmptyAndCollectsPiecesInOrder)

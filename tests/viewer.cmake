@@ -2,3 +2,8 @@
 # and the real program driven under Xvfb.
 add_unit_test(test_viewer_input test_viewer_input.cpp)
 target_link_libraries(test_viewer_input PRIVATE viewer)
+
+# The real program in a window of its own, driven with xdotool.
+add_python_test(e2e_viewer_keys e2e_viewer_keys.py)
+add_python_test(e2e_viewer_mouse e2e_viewer_mouse.py)
+add_python_test(e2e_viewer_movie e2e_viewer_movie.py)

@@ -153,8 +153,11 @@ void keyboardCommand(unsigned char key)
     case '?': printCommands(); break;
     case 'a': animate = !animate; break;
     case 'g': drawingGrid = !drawingGrid; break;
+    case 'm': toggleMovieCapture(); break;
     case 'q': std::exit(0);
+    case 'r': readInputPicture(); break;
     case 'v': drawingValues = !drawingValues; break;
+    case 'w': writeOutputPicture(); break;
     default: break;
   }
 }

@@ -1,0 +1,287 @@
+"""Drives the real field_viewer under a private X server, with real input.
+
+    with XServer() as x:
+        with Viewer(x) as v:          # fresh working directory, window found
+            v.point(100, 200)         # pointer into the window (focus follows it)
+            v.key("question")
+            v.wait_for_output(BANNER)
+            image = v.screenshot()    # numpy array, rows top first, RGB
+
+Everything waits on a condition with a time-out (a file, a pixel, a line of
+output), never on a fixed sleep. Window coordinates are GLUT's: pixels from
+the top-left corner, y downward. Needs xvfb, xdotool and ImageMagick's
+import, and the Debian python3 with Pillow and NumPy.
+"""
+import io
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+from PIL import Image
+
+VIEWER = os.path.abspath(os.environ.get("FIELD_VIEWER", "build/field_viewer"))
+TIMEOUT = 20.0
+
+BANNER = (
+    "=============================================================== \n"
+    " Color field viewer code for Vellmor \n"
+    "=============================================================== \n"
+    " q           - quit\n"
+    " v           - type the value of the cell under the mouse\n"
+    " g           - throw a grid over everything\n"
+    " a           - start/stop animation\n"
+    " m           - start/stop capturing a movie\n"
+    " r           - read in a PNG file \n"
+    " w           - write out a PNG file \n"
+    " left mouse  - pan around\n"
+    " right mouse - zoom in and out \n"
+    " shift left mouse - draw on the grid \n"
+)
+
+# The background's 0.1 gray reads back as 25 or 26 per channel.
+BACKGROUND_LOW, BACKGROUND_HIGH = 25, 26
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(predicate, what, timeout=TIMEOUT, interval=0.02):
+    """Polls predicate() until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def is_background(pixels):
+    """Mask of the pixels that show the dark gray background."""
+    return np.all((pixels >= BACKGROUND_LOW) & (pixels <= BACKGROUND_HIGH), axis=-1)
+
+
+def is_red(pixels):
+    return (pixels[..., 0] >= 200) & (pixels[..., 1] <= 60) & (pixels[..., 2] <= 60)
+
+
+def window_of_cell(cx, cy, cell_pixels=8, left=0, bottom=800):
+    """Window position (GLUT's, y downward) of the center of cell (cx, cy)
+    in a picture of square cells whose cell (0, 0) starts at `left` and
+    ends at `bottom`."""
+    return (left + cell_pixels * cx + cell_pixels // 2,
+            bottom - cell_pixels * cy - cell_pixels // 2 - 1)
+
+
+def cell_colors(image, columns=100, rows=100, cell_pixels=8, left=0, bottom=800):
+    """The color shown at the center of every cell, indexed [y][x] with row
+    0 at the bottom, as the field stores it; -1 for cells outside the
+    window."""
+    xs = left + cell_pixels * np.arange(columns) + cell_pixels // 2
+    ys = bottom - cell_pixels * np.arange(rows) - cell_pixels // 2 - 1
+    colors = np.full((rows, columns, 3), -1, dtype=int)
+    seen_x = (xs >= 0) & (xs < image.shape[1])
+    seen_y = (ys >= 0) & (ys < image.shape[0])
+    colors[np.ix_(seen_y, seen_x)] = image[np.ix_(ys[seen_y], xs[seen_x])]
+    return colors
+
+
+class XServer:
+    """A private Xvfb; it picks a free display itself and reports it."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + TIMEOUT
+        while not number.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            ready, _, _ = select.select([read_end], [], [], max(remaining, 0))
+            if not ready:
+                self.__exit__(None, None, None)
+                raise Failure("Xvfb did not report a display")
+            chunk = os.read(read_end, 64)
+            if not chunk:
+                self.__exit__(None, None, None)
+                raise Failure("Xvfb ended before it reported a display")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        return False
+
+
+class Viewer:
+    """One field_viewer process in a fresh working directory of its own."""
+
+    def __init__(self, xserver, workdir=None, setup=None):
+        self.x = xserver
+        self.workdir = workdir or tempfile.mkdtemp(prefix="e2e_viewer_")
+        self.setup = setup
+        self.process = None
+
+    def __enter__(self):
+        if self.setup:
+            self.setup(self.workdir)
+        self.log_path = os.path.join(self.workdir, "viewer.log")
+        self.errors_path = os.path.join(self.workdir, "viewer.err")
+        with open(self.log_path, "wb") as out, open(self.errors_path, "wb") as err:
+            # A few rendering threads are plenty for one small window and keep
+            # parallel test runs from starving each other.
+            env = dict(self.x.env, LP_NUM_THREADS="2")
+            self.process = subprocess.Popen([VIEWER], cwd=self.workdir, env=env,
+                                            stdout=out, stderr=err, stdin=subprocess.DEVNULL)
+        window = self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Field Viewer$")
+        self.window = window.split()[0]
+        # The window exists before its first frame: wait for the black field.
+        wait_until(lambda: np.all(self.screenshot() == 0), "the first frame (all black)")
+        return self
+
+    def __exit__(self, exc_type, *exc):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+        if self.process:
+            self.process.wait()
+        if exc_type is None:
+            shutil.rmtree(self.workdir, ignore_errors=True)
+        else:
+            print(f"working directory kept: {self.workdir}", file=sys.stderr)
+            print(f"viewer output:\n{self.output()}", file=sys.stderr)
+        return False
+
+    # --- X input and output -------------------------------------------------
+
+    def xdotool(self, *args):
+        result = subprocess.run(["xdotool", *args], env=self.x.env, capture_output=True,
+                                text=True, timeout=TIMEOUT)
+        check(result.returncode == 0, f"xdotool {' '.join(args)} failed: {result.stderr}")
+        return result.stdout
+
+    def point(self, x, y):
+        """Moves the pointer to window position (x, y)."""
+        self.xdotool("mousemove", "--window", self.window, str(x), str(y))
+
+    def key(self, *names):
+        self.xdotool("key", "--delay", "0", *names)
+
+    def drag(self, start, points, button=1, shift="none"):
+        """Presses `button` at start, moves through points, releases.
+        shift: "none", "held" (for the whole drag), "pressed" (after the
+        press) or "released" (held at the press, let go before moving)."""
+        args = ["mousemove", "--window", self.window, str(start[0]), str(start[1])]
+        if shift in ("held", "released"):
+            args += ["keydown", "shift"]
+        args += ["mousedown", str(button)]
+        if shift == "pressed":
+            args += ["keydown", "shift"]
+        if shift == "released":
+            args += ["keyup", "shift"]
+        for x, y in points:
+            args += ["mousemove", "--window", self.window, str(x), str(y)]
+        args += ["mouseup", str(button)]
+        if shift in ("held", "pressed"):
+            args += ["keyup", "shift"]
+        self.xdotool(*args)
+
+    def screenshot(self):
+        """What the window shows: an 800 x 800 x 3 array, top row first."""
+        result = subprocess.run(["import", "-window", self.window, "png:-"], env=self.x.env,
+                                capture_output=True, timeout=TIMEOUT)
+        check(result.returncode == 0, f"import failed: {result.stderr.decode()}")
+        return np.asarray(Image.open(io.BytesIO(result.stdout)).convert("RGB"))
+
+    def wait_for_picture(self, predicate, what, timeout=TIMEOUT):
+        """Polls screenshots until predicate(image) holds; returns the image."""
+        found = []
+
+        def attempt():
+            image = self.screenshot()
+            if predicate(image):
+                found.append(image)
+                return True
+            return False
+
+        wait_until(attempt, what, timeout=timeout, interval=0)
+        return found[0]
+
+    # --- The process ----------------------------------------------------------
+
+    def output(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def errors(self):
+        with open(self.errors_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def wait_for_output(self, text, timeout=TIMEOUT):
+        """Waits until standard output contains `text`."""
+        wait_until(lambda: text in self.output(), f"output {text!r}; got {self.output()!r}",
+                   timeout=timeout)
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def wait_for_exit(self, timeout=TIMEOUT):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"viewer still running after {timeout:.0f} s")
+
+    def memory_kb(self, field):
+        """A line of /proc/<pid>/status in kB, e.g. VmRSS or VmHWM."""
+        with open(f"/proc/{self.process.pid}/status") as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+        raise Failure(f"no {field} in /proc/{self.process.pid}/status")
+
+    def path(self, name):
+        return os.path.join(self.workdir, name)
+
+    def files(self):
+        return sorted(set(os.listdir(self.workdir)) - {"viewer.log", "viewer.err"})
+
+
+def run(tests):
+    """Runs the test functions in order on one private X server, each given
+    that server; prints a line per test and a closing count, and exits 1 if
+    any failed."""
+    failed = 0
+    with XServer() as x:
+        for test in tests:
+            start = time.monotonic()
+            try:
+                test(x)
+                print(f"ok     {test.__name__} ({time.monotonic() - start:.1f} s)", flush=True)
+            except Exception as failure:
+                failed += 1
+                kind = "" if isinstance(failure, Failure) else f"{type(failure).__name__}: "
+                print(f"FAILED {test.__name__}: {kind}{failure}", flush=True)
+    print(f"{len(tests) - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)

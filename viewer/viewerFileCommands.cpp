@@ -1,0 +1,31 @@
+// The key commands that read and write files: the field as PNG and the
+// captured movie.
+#include "viewer.h"
+
+#include <cstdio>
+#include <ctime>
+
+void toggleMovieCapture()
+{
+  if (!captureMovie) {
+    std::printf(" Starting to capture movie. \n");
+    std::fflush(stdout);
+    captureMovie = true;
+    return;
+  }
+  movie.writeMovie("movie.mov");
+  movie.reset();
+  captureMovie = false;
+}
+
+void readInputPicture()
+{
+  field.readPNG("input.png");
+  xRes = field.xRes();
+  yRes = field.yRes();
+}
+
+void writeOutputPicture()
+{
+  field.writePNG(outputPictureName(static_cast<long long>(std::time(nullptr))));
+}
