@@ -5,6 +5,7 @@ import os
 import sys
 
 import numpy as np
+from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from viewer_harness import (Viewer, cell_colors, check, is_background, is_red,  # noqa: E402
@@ -53,6 +54,19 @@ def test_shift_click_and_drag_paint_cells(x):
         v.drag(window_of_cell(60, 60), [window_of_cell(64, 61)], shift="released")
         painted |= {(60, 60), (64, 61)}
         v.wait_for_picture(shows_cells(painted), "painting after shift was released")
+
+        # The written picture has the same cells red (pure red: the other
+        # components of a black cell stay 0), image row 0 at the top.
+        v.key("w")
+        v.sync()
+        written = [name for name in v.files() if name.startswith("output_")]
+        check(len(written) == 1, f"files after 'w': {v.files()}")
+        picture = np.asarray(Image.open(v.path(written[0])).convert("RGB"))
+        expected = np.zeros((100, 100, 3), np.uint8)
+        for cx, cy in painted:
+            expected[99 - cy, cx] = [255, 0, 0]
+        check(np.array_equal(picture, expected),
+              f"written picture differs at {np.argwhere(np.any(picture != expected, -1)).tolist()[:5]}")
 
         # Pressing shift during a plain drag does not start painting: the
         # drag pans. 40 pixels of motion move the picture 32 pixels.

@@ -3,7 +3,12 @@
 add_unit_test(test_viewer_input test_viewer_input.cpp)
 target_link_libraries(test_viewer_input PRIVATE viewer)
 
+# The overlays and the frame grab of the display pass in a real GL context.
+add_gl_test(gl_viewer_overlays test_viewer_overlays.cpp)
+target_link_libraries(gl_viewer_overlays PRIVATE viewer)
+
 # The real program in a window of its own, driven with xdotool.
 add_python_test(e2e_viewer_keys e2e_viewer_keys.py)
 add_python_test(e2e_viewer_mouse e2e_viewer_mouse.py)
 add_python_test(e2e_viewer_movie e2e_viewer_movie.py)
+add_python_test(e2e_viewer_files e2e_viewer_files.py)

@@ -244,6 +244,16 @@ class Viewer:
         wait_until(lambda: text in self.output(), f"output {text!r}; got {self.output()!r}",
                    timeout=timeout)
 
+    def sync(self):
+        """Returns once every key sent before has been handled: keys are
+        handled in order, so it presses '?' and waits for its banner."""
+        count = self.output().count(BANNER)
+        self.key("question")
+        wait_until(lambda: self.output().count(BANNER) > count, "the banner of a sync '?'")
+
+    def output_without_banners(self):
+        return self.output().replace(BANNER, "")
+
     def alive(self):
         return self.process.poll() is None
 

@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Keys 'r' and 'w' in the real window: input.png of another aspect ratio is
+read and shown with the camera unchanged, the field (painted cells
+included) is written to output_<seconds>.png."""
+import glob
+import os
+import re
+import sys
+import time
+
+import numpy as np
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from viewer_harness import Viewer, check, is_background, run, window_of_cell  # noqa: E402
+
+
+def written_pictures(v):
+    """The output_<seconds>.png files, as (seconds, path), oldest first."""
+    found = []
+    for path in glob.glob(v.path("output_*.png")):
+        match = re.fullmatch(r"output_(\d+)\.png", os.path.basename(path))
+        check(match is not None, f"unexpected file name {os.path.basename(path)}")
+        found.append((int(match.group(1)), path))
+    return sorted(found)
+
+
+def read_rgb(path):
+    image = Image.open(path)
+    check(image.mode == "RGB", f"{path} has mode {image.mode}, want RGB")
+    return np.asarray(image)
+
+
+def expected_window(picture):
+    """What the window shows of a picture of 200 x 100 or 100 x 200 cells
+    with the camera at (0.5, 0.5) and zoom 1: 4 pixels per cell, the
+    picture's bottom-left corner at the window's, background elsewhere."""
+    height, width = picture.shape[:2]
+    window = np.full((800, 800, 3), -1, int)  # -1: background
+    scaled = picture.repeat(4, axis=0).repeat(4, axis=1)
+    window[800 - 4 * height:, :4 * width] = scaled
+    return window
+
+
+def matches(window):
+    def predicate(image):
+        background = window[..., 0] < 0
+        return (np.array_equal(is_background(image), background)
+                and np.array_equal(image[~background], window[~background]))
+    return predicate
+
+
+def make_input(width, height, seed):
+    picture = np.random.default_rng(seed).integers(0, 256, (height, width, 3), np.uint8)
+    return picture, lambda workdir: Image.fromarray(picture, "RGB").save(
+        os.path.join(workdir, "input.png"))
+
+
+def read_and_write(x, width, height, paint_cell):
+    picture, setup = make_input(width, height, seed=width)
+    with Viewer(x, setup=setup) as v:
+        v.point(400, 400)
+        v.key("r")
+        v.sync()
+        check(v.output_without_banners() ==
+              " Reading in PNG file input.png\n PNG color type is RGB\n",
+              f"output {v.output_without_banners()!r}")
+        # The camera stays at (0.5, 0.5) with zoom 1: the picture takes the
+        # bottom half (wide) or the left half (tall) of the window.
+        v.wait_for_picture(matches(expected_window(picture)),
+                           f"the {width} x {height} picture in the window")
+
+        before = int(time.time())
+        v.key("w")
+        v.sync()
+        after = int(time.time())
+        pictures = written_pictures(v)
+        check(len(pictures) == 1, f"{len(pictures)} pictures written")
+        seconds, path = pictures[0]
+        check(before <= seconds <= after, f"{path} is not named after the time of writing")
+        check(f" Writing out PNG file output_{seconds}.png\n" in v.output(),
+              f"no message for {path}: {v.output_without_banners()!r}")
+        written = read_rgb(path)
+        check(written.shape == picture.shape, f"written {written.shape}, read {picture.shape}")
+        check(np.array_equal(written, picture), "written picture differs from input.png")
+
+        # The mouse maps into the new size: a shift-click paints the cell
+        # under the pointer, and the next picture has it red.
+        cx, cy = window_of_cell(*paint_cell, cell_pixels=4)
+        v.xdotool("mousemove", "--window", v.window, str(cx), str(cy),
+                  "keydown", "shift", "click", "1", "keyup", "shift")
+        painted = picture.copy()
+        painted[height - 1 - paint_cell[1], paint_cell[0], 0] = 255
+        v.wait_for_picture(matches(expected_window(painted)), f"cell {paint_cell} painted")
+        v.key("w")
+        v.sync()
+        # Within the same second the name is the same and the file replaced.
+        pictures = written_pictures(v)
+        check(1 <= len(pictures) <= 2, f"{len(pictures)} pictures written")
+        written = read_rgb(pictures[-1][1])
+        check(np.array_equal(written, painted),
+              f"written picture differs from the painted field in "
+              f"{np.argwhere(np.any(written != painted, axis=-1)).tolist()[:5]}")
+
+
+def test_wide_input_png(x):
+    read_and_write(x, 200, 100, (150, 60))
+
+
+def test_tall_input_png(x):
+    read_and_write(x, 100, 200, (60, 150))
+
+
+if __name__ == "__main__":
+    run([test_wide_input_png, test_tall_input_png])

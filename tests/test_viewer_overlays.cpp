@@ -1,0 +1,269 @@
+// The grid, the cell readout and the frame grab of the display pass, drawn in
+// a real GL context and read back from the back buffer before any swap.
+#define GL_GLEXT_PROTOTYPES
+#include "viewer.h"
+
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Pixel {
+  unsigned char r, g, b;
+};
+
+bool isGray(const Pixel& p)
+{
+  return p.r >= 25 && p.r <= 26 && p.g >= 25 && p.g <= 26 && p.b >= 25 && p.b <= 26;
+}
+bool isBlue(const Pixel& p) { return p.r == 0 && p.g == 0 && p.b == 255; }
+bool isBlack(const Pixel& p) { return p.r == 0 && p.g == 0 && p.b == 0; }
+bool isRed(const Pixel& p) { return p.r == 255 && p.g == 0 && p.b == 0; }
+
+// Pixels of the window, bottom row first, as OpenGL counts them.
+class Frame {
+public:
+  Frame() : _pixels(800 * 800)
+  {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, 800, 800, GL_RGB, GL_UNSIGNED_BYTE, _pixels.data());
+  }
+  const Pixel& at(int x, int y) const { return _pixels[y * 800 + x]; }
+  const unsigned char* row(int y) const { return &_pixels[y * 800].r; }
+
+  // Which pixels are pure red.
+  std::vector<bool> redMask() const
+  {
+    std::vector<bool> mask(_pixels.size());
+    for (size_t i = 0; i < _pixels.size(); i++) mask[i] = isRed(_pixels[i]);
+    return mask;
+  }
+
+private:
+  std::vector<Pixel> _pixels;
+};
+
+int count(const std::vector<bool>& mask)
+{
+  int n = 0;
+  for (bool b : mask) n += b;
+  return n;
+}
+
+class ViewerOverlays : public ::testing::Test {
+protected:
+  void SetUp() override { reset(100, 100); }
+  void TearDown() override
+  {
+    glClearColor(0.1, 0.1, 0.1, 0.0);
+    captureMovie = false;
+    movie.reset();
+    reset(100, 100);
+  }
+
+  void reset(int xs, int ys)
+  {
+    field = COLOR_FIELD_2D(xs, ys);
+    xRes = xs;
+    yRes = ys;
+    eyeCenter = VEC3F(0.5f, 0.5f, 1.0f);
+    centerCameraOnField();
+    zoom = 1.0f;
+    drawingGrid = drawingValues = captureMovie = false;
+    xField = yField = -1;
+  }
+
+  void display()
+  {
+    updateTexture(field);
+    drawScene();
+  }
+};
+
+// `text` drawn by GLUT's font in red with its origin at window pixel
+// (20, 20), on a cleared window: what the readout must look like.
+std::vector<bool> referenceText(const std::string& text)
+{
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(1, 0, 0, 1);
+  glWindowPos2i(20, 20);
+  for (char c : text) glutBitmapCharacter(GLUT_BITMAP_TIMES_ROMAN_24, c);
+  return Frame().redMask();
+}
+
+TEST_F(ViewerOverlays, ReadoutIsTheCellsTextTwentyPixelsFromTheCornerInEveryView)
+{
+  const std::vector<bool> expected = referenceText("(12, 34) = (1.000000 0.000000 0.500000)");
+  ASSERT_GT(count(expected), 200) << "the reference text drew nothing";
+
+  struct {
+    float eyeX, eyeY, zoom;
+  } views[] = {{0.5f, 0.5f, 1.0f}, {0.1f, 0.9f, 1.0f}, {0.5f, 0.5f, 2.0f}, {0.3f, 0.6f, 0.4f}};
+  for (const auto& view : views) {
+    field(12, 34) = VEC3F(1, 0, 0.5f);
+    xField = 12;
+    yField = 34;
+    drawingValues = true;
+    eyeCenter = VEC3F(view.eyeX, view.eyeY, 1);
+    zoom = view.zoom;
+    display();
+    const std::vector<bool> got = Frame().redMask();
+    EXPECT_TRUE(got == expected) << "view at " << view.eyeX << ", " << view.eyeY << " zoom "
+                                 << view.zoom << ": " << count(got) << " red pixels, want "
+                                 << count(expected);
+  }
+}
+
+TEST_F(ViewerOverlays, NoReadoutBeforeTheFirstMappingOrWhileValuesAreOff)
+{
+  drawingValues = true;
+  display();
+  EXPECT_EQ(count(Frame().redMask()), 0) << "readout drawn with no cell mapped";
+
+  xField = 5;
+  yField = 5;
+  drawingValues = false;
+  display();
+  EXPECT_EQ(count(Frame().redMask()), 0) << "readout drawn while values are off";
+
+  drawingValues = true;
+  display();
+  EXPECT_GT(count(Frame().redMask()), 200) << "no readout with a cell and values on";
+}
+
+TEST_F(ViewerOverlays, ReadoutIsSkippedForACellOutsideTheField)
+{
+  // As after key 'r' read a smaller picture while the pointer was far right.
+  reset(64, 32);
+  xField = 80;
+  yField = 10;
+  drawingValues = true;
+  display();
+  EXPECT_EQ(count(Frame().redMask()), 0);
+}
+
+// A line near pixel column (or row) `at` shows on one of the two pixels at
+// the border.
+bool lineAt(const Frame& frame, bool vertical, int at, int across, bool (*is)(const Pixel&))
+{
+  if (vertical) return is(frame.at(at, across)) || is(frame.at(at - 1, across));
+  return is(frame.at(across, at)) || is(frame.at(across, at - 1));
+}
+
+TEST_F(ViewerOverlays, GridOnAWideFieldReachesAboveThePicture)
+{
+  // A blue background makes the grid's gray visible outside the picture.
+  glClearColor(0, 0, 1, 0);
+  reset(200, 100);
+  drawingGrid = true;
+  display();
+  const Frame frame;
+
+  // The picture covers rows 200 to 599 (from the bottom), 4 pixels a cell.
+  for (int i = 1; i < 200; i++) {
+    EXPECT_TRUE(lineAt(frame, true, 4 * i, 400, isGray)) << "vertical line " << i << " in picture";
+    EXPECT_TRUE(lineAt(frame, true, 4 * i, 700, isGray)) << "vertical line " << i << " above";
+    EXPECT_TRUE(isBlue(frame.at(4 * i + 2, 700))) << "between lines above the picture, " << i;
+    EXPECT_TRUE(isBlack(frame.at(4 * i + 2, 402))) << "cell interior in row 0, column " << i;
+  }
+  for (int x = 0; x < 800; x++)
+    ASSERT_TRUE(isBlue(frame.at(x, 100))) << "below the picture, column " << x;
+  for (int j = 1; j < 100; j++) {
+    EXPECT_TRUE(lineAt(frame, false, 200 + 4 * j, 2, isGray)) << "horizontal line " << j;
+    EXPECT_TRUE(lineAt(frame, false, 200 + 4 * j, 797, isGray)) << "horizontal line " << j;
+  }
+  // No horizontal line above the picture's top border.
+  for (int y = 605; y < 800; y++)
+    ASSERT_TRUE(isBlue(frame.at(2, y))) << "above the picture, row " << y;
+}
+
+TEST_F(ViewerOverlays, GridOnATallFieldSpansItsWidthAndEndsAtItsTop)
+{
+  glClearColor(0, 0, 1, 0);
+  reset(100, 200);
+  drawingGrid = true;
+  display();
+  const Frame frame;
+  // The picture covers columns 200 to 599; horizontal lines run across the
+  // whole world unit, beyond the picture on the right.
+  for (int j = 1; j < 200; j++) {
+    EXPECT_TRUE(lineAt(frame, false, 4 * j, 400, isGray)) << "horizontal line " << j;
+    EXPECT_TRUE(lineAt(frame, false, 4 * j, 700, isGray)) << "horizontal line " << j << " right";
+  }
+  for (int y = 0; y < 800; y++)
+    ASSERT_TRUE(isBlue(frame.at(100, y))) << "left of the picture, row " << y;
+}
+
+TEST_F(ViewerOverlays, FrameGrabComesAfterTheOverlays)
+{
+  field(50, 50) = VEC3F(1, 1, 1);
+  xField = 50;
+  yField = 50;
+  drawingGrid = drawingValues = true;
+  captureMovie = true;
+  display();
+  const Frame frame;
+  ASSERT_EQ(movie.totalFrames(), 1);
+  ASSERT_EQ(movie.width(), 800);
+  ASSERT_EQ(movie.height(), 800);
+  EXPECT_GT(count(frame.redMask()), 200) << "no readout in the window";
+  // Rows of the movie run top first.
+  for (int k = 0; k < 800; k++)
+    ASSERT_EQ(std::memcmp(movie.frameRows()[k], frame.row(799 - k), 2400), 0)
+        << "movie row " << k << " differs from the window";
+}
+
+TEST_F(ViewerOverlays, MovieKeyWritesOneFramePerDisplayPass)
+{
+  const std::filesystem::path home = std::filesystem::current_path();
+  char pattern[] = "/tmp/viewer_overlays_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::filesystem::current_path(pattern);
+
+  testing::internal::CaptureStdout();
+  keyboardCommand('m');
+  for (int pass = 0; pass < 9; pass++) display();
+  keyboardCommand('m');
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(output, " Starting to capture movie. \n Writing movie movie.mov... done.\n");
+  EXPECT_FALSE(captureMovie);
+  EXPECT_EQ(movie.totalFrames(), 0);
+
+  std::string probe;
+  if (FILE* pipe = popen("ffprobe -v error -count_frames -show_entries "
+                         "stream=codec_name,width,height,nb_read_frames "
+                         "-of default=noprint_wrappers=1 movie.mov 2>&1", "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) probe += buffer;
+    pclose(pipe);
+  }
+  EXPECT_EQ(probe, "codec_name=mjpeg\nwidth=800\nheight=800\nnb_read_frames=9\n");
+
+  std::filesystem::current_path(home);
+  std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  ::testing::InitGoogleTest(&argc, argv);
+  glutInit(&argc, argv);
+  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+  glutInitWindowSize(xScreenRes, yScreenRes);
+  glutInitWindowPosition(10, 10);
+  glutCreateWindow(windowLabel.c_str());
+  glViewport(0, 0, xScreenRes, yScreenRes);
+  glClearColor(0.1, 0.1, 0.1, 0.0);
+  return RUN_ALL_TESTS();
+}
