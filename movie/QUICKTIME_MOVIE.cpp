@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -128,10 +127,11 @@ void QUICKTIME_MOVIE::addFrameGL()
   const int width = glutGet(GLUT_WINDOW_WIDTH);
   const int height = glutGet(GLUT_WINDOW_HEIGHT);
   if (width > 0 && height > 0) {
-    std::unique_ptr<unsigned char[]> buffer(
-        new unsigned char[3 * static_cast<size_t>(width) * static_cast<size_t>(height)]);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffer.get());
-    addFrame(buffer.get(), width, height);
+    // Zeroed: while a resize is under way the GL buffers may still have the
+    // old size, and pixels outside them are not written by the read.
+    std::vector<unsigned char> buffer(3 * static_cast<size_t>(width) * static_cast<size_t>(height));
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, buffer.data());
+    addFrame(buffer.data(), width, height);
   } else {
     addFrame(nullptr, width, height);
   }
@@ -196,6 +196,7 @@ int QUICKTIME_MOVIE::Write_Identity_Matrix(FILE* file)
 
 void QUICKTIME_MOVIE::writeMovie(const char* filename)
 {
+  TOOLKIT_ASSERT(filename != nullptr);
   std::printf(" Writing movie %s...", filename);
   std::fflush(stdout);
   _bigEndian = false;

@@ -6,6 +6,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -106,9 +107,42 @@ void processEventsUntil(bool (*done)(), double seconds)
   }
 }
 
-bool windowIsDefaultSize()
+// True when the back buffer is width x height. GLUT learns of a resize
+// before the GL driver resizes its buffers, so tests wait for both. A clear
+// fills the whole buffer and a read leaves pixels outside it untouched, so
+// the cleared pixels of a read one pixel larger than the size tell it.
+bool backBufferIs(int width, int height)
 {
-  return glutGet(GLUT_WINDOW_WIDTH) == W && glutGet(GLUT_WINDOW_HEIGHT) == H;
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  Bytes read(3 * static_cast<size_t>(width + 1) * (height + 1), 0x11);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width + 1, height + 1, GL_RGB, GL_UNSIGNED_BYTE, read.data());
+  auto cleared = [&](int x, int y) { return read[3 * (static_cast<size_t>(y) * (width + 1) + x)] == 255; };
+  return cleared(width - 1, height - 1) && !cleared(width, height - 1) && !cleared(width - 1, height);
+}
+
+void resizeAndSettle(int width, int height)
+{
+  static int wantWidth, wantHeight;
+  wantWidth = width;
+  wantHeight = height;
+  glutReshapeWindow(width, height);
+  // Drivers look at the window's size again on a viewport change or a swap.
+  processEventsUntil([] {
+    if (glutGet(GLUT_WINDOW_WIDTH) != wantWidth || glutGet(GLUT_WINDOW_HEIGHT) != wantHeight)
+      return false;
+    glViewport(0, 0, wantWidth, wantHeight);
+    if (backBufferIs(wantWidth, wantHeight)) return true;
+    glutSwapBuffers();
+    return false;
+  }, 10);
+  ASSERT_EQ(glutGet(GLUT_WINDOW_WIDTH), width);
+  ASSERT_EQ(glutGet(GLUT_WINDOW_HEIGHT), height);
+  ASSERT_TRUE(backBufferIs(width, height)) << "the back buffer never took the window's size";
+  glViewport(0, 0, width, height);
 }
 
 class QUICKTIME_MOVIE_GL : public ::testing::Test {
@@ -116,10 +150,7 @@ protected:
   void SetUp() override
   {
     glutSetWindow(window);
-    glutReshapeWindow(W, H);
-    processEventsUntil(windowIsDefaultSize, 10);
-    ASSERT_TRUE(windowIsDefaultSize());
-    glViewport(0, 0, W, H);
+    resizeAndSettle(W, H);
   }
 };
 
@@ -203,9 +234,7 @@ TEST_F(QUICKTIME_MOVIE_GL, FrameAfterAResizeIsLeftOutAndCaptureGoesOn)
   glutSwapBuffers();
   ASSERT_EQ(movie.totalFrames(), 1);
 
-  glutReshapeWindow(40, 30);
-  processEventsUntil([] { return glutGet(GLUT_WINDOW_WIDTH) == 40 && glutGet(GLUT_WINDOW_HEIGHT) == 30; }, 10);
-  ASSERT_EQ(glutGet(GLUT_WINDOW_WIDTH), 40);
+  resizeAndSettle(40, 30);
   testing::internal::CaptureStdout();
   movie.addFrameGL();
   const std::string out = testing::internal::GetCapturedStdout();
@@ -213,10 +242,7 @@ TEST_F(QUICKTIME_MOVIE_GL, FrameAfterAResizeIsLeftOutAndCaptureGoesOn)
   EXPECT_EQ(movie.totalFrames(), 1);
   EXPECT_EQ(movie.frameRows().size(), static_cast<size_t>(H));
 
-  glutReshapeWindow(W, H);
-  processEventsUntil(windowIsDefaultSize, 10);
-  ASSERT_TRUE(windowIsDefaultSize());
-  glViewport(0, 0, W, H);
+  resizeAndSettle(W, H);
   drawKnownPicture();
   movie.addFrameGL();
   EXPECT_EQ(movie.totalFrames(), 2);

@@ -5,6 +5,7 @@
 
 #include <GL/glut.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +70,7 @@ TEST(QUICKTIME_MOVIE_viewer, RecordedMoviePlaysFrameForFrame)
           ASSERT_NEAR(p[k], want[k] * 255, 1.0) << "frame " << i << ", cell " << x << ", " << y;
       }
 
-  const std::string path = "QUICKTIME_MOVIE_viewer.mov";
+  const std::string path = "QUICKTIME_MOVIE_viewer_" + std::to_string(getpid()) + ".mov";
   testing::internal::CaptureStdout();
   movie.writeMovie(path.c_str());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), " Writing movie " + path + "... done.\n");
