@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <jpeglib.h>
 #include <unistd.h>
 
@@ -41,6 +42,20 @@ std::vector<unsigned char> bottomUpFrame(int index)
       p[2] = static_cast<unsigned char>(127.5 + 127.5 * std::sin(0.05 * (cx + cy) + 2 * t));
     }
   return frame;
+}
+
+long minorFaults()
+{
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Page faults per iteration: what first touches of fresh memory cost.
+void countFaults(benchmark::State& state, long before)
+{
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(minorFaults() - before),
+                                                benchmark::Counter::kAvgIterations);
 }
 
 const std::vector<std::vector<unsigned char>>& frames()
@@ -118,6 +133,7 @@ void BM_AddFrame(benchmark::State& state)
 {
   const std::vector<unsigned char>& frame = frames()[0];
   QUICKTIME_MOVIE movie;
+  const long faultsBefore = minorFaults();
   for (auto _ : state) {
     movie.addFrame(frame.data(), W, H);
     if (movie.totalFrames() == frameCount) {
@@ -126,6 +142,7 @@ void BM_AddFrame(benchmark::State& state)
       state.ResumeTiming();
     }
   }
+  countFaults(state, faultsBefore);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
 }
 
@@ -137,6 +154,7 @@ void BM_CopyFrameIntoKeptMemory(benchmark::State& state)
 {
   const std::vector<unsigned char>& frame = frames()[0];
   std::vector<std::unique_ptr<unsigned char[]>> kept;
+  const long faultsBefore = minorFaults();
   for (auto _ : state) {
     kept.emplace_back(new unsigned char[frame.size()]);
     std::memcpy(kept.back().get(), frame.data(), frame.size());
@@ -147,6 +165,7 @@ void BM_CopyFrameIntoKeptMemory(benchmark::State& state)
       state.ResumeTiming();
     }
   }
+  countFaults(state, faultsBefore);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
 }
 
@@ -156,10 +175,12 @@ void BM_CopyFrameBytes(benchmark::State& state)
 {
   const std::vector<unsigned char>& frame = frames()[0];
   std::vector<unsigned char> copy(frame.size());
+  const long faultsBefore = minorFaults();
   for (auto _ : state) {
     std::memcpy(copy.data(), frame.data(), frame.size());
     benchmark::ClobberMemory();
   }
+  countFaults(state, faultsBefore);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
 }
 
