@@ -296,9 +296,9 @@ void MATRIX::eigensystem(VECTOR& values, MATRIX& vectors)
   // nothing to solve and counts as a success. A NaN or infinite entry makes
   // LAPACK's argument check stop the whole process; it is refused here with
   // the status dgeev gives for a bad A (argument 4), and the outputs are 0.
-  if (std::any_of(input.begin(), input.end(), [](double a) { return !std::isfinite(a); }))
+  if (std::any_of(input.begin(), input.end(), [](double a) { return !std::isfinite(a); })) {
     info = -4;
-  else if (N > 0) {
+  } else if (N > 0) {
     std::vector<double> work(5 * size_t(N));
     const char jobvl = 'V';
     const char jobvr = 'N';
@@ -339,8 +339,8 @@ VECTOR operator*(const MATRIX& A, const VECTOR& x)
   const int cols = A.cols();
   VECTOR y(rows);
   if (rows == 0 || cols == 0) return y;
-  // The entries of x are read up to A's column count: this is the first
-  // index that would fail, with the accessor's own report.
+  // x must hold at least A's column count of entries; checking the last one
+  // read gives the accessor's own report.
   static_cast<void>(x(cols - 1));
 
   // Each y(i) is summed from column 0 up, one rounding per step. Four rows
