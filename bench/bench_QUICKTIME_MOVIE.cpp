@@ -4,7 +4,8 @@
 //   same rows, at the same settings, into one file (one compressor reused);
 // - addFrame against a plain copy of the frame's bytes into memory that is
 //   kept (as a capture keeps it), and into one reused buffer.
-// Run: build/bench_QUICKTIME_MOVIE (add --benchmark_repetitions=5 for spread).
+// Run: build/bench_QUICKTIME_MOVIE --benchmark_repetitions=10
+//        --benchmark_report_aggregates_only=true   (compare the _min lines)
 #include "QUICKTIME_MOVIE.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -186,10 +188,17 @@ void BM_CopyFrameBytes(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_WriteMovie60Frames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibjpegAlone60Frames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CopyFrameIntoKeptMemory)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CopyFrameBytes)->Unit(benchmark::kMicrosecond);
+// With --benchmark_repetitions, the fastest run is the least disturbed by
+// other work on the machine: compare those.
+double fastest(const std::vector<double>& runs)
+{
+  return *std::min_element(runs.begin(), runs.end());
+}
+
+BENCHMARK(BM_WriteMovie60Frames)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_LibjpegAlone60Frames)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_AddFrame)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_CopyFrameIntoKeptMemory)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_CopyFrameBytes)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 BENCHMARK_MAIN();
