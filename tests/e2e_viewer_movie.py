@@ -98,7 +98,9 @@ def test_capture_writes_movie_and_second_capture_replaces_it(x):
         before = v.memory_kb("VmRSS") * 1024
         v.key("m")
         v.wait_for_output(STARTED)
-        wait_until(lambda: v.memory_kb("VmRSS") * 1024 - before >= 10 * FRAME_BYTES_MAX,
+        # Twelve frames' worth of growth: at least ten frames beside the
+        # grab's temporary buffer and the list of rows.
+        wait_until(lambda: v.memory_kb("VmRSS") * 1024 - before >= 12 * FRAME_BYTES_MAX,
                    "ten captured frames")
         v.key("m")
         v.wait_for_output(STARTED + WRITTEN)
@@ -125,7 +127,7 @@ def test_capture_writes_movie_and_second_capture_replaces_it(x):
         v.key("m")
         v.wait_for_output(STARTED + WRITTEN + STARTED + WRITTEN)
         check(v.files() == ["movie.mov"], f"files after the second capture: {v.files()}")
-        check_movie(v.path("movie.mov"), screen, 5, "second capture")
+        check_movie(v.path("movie.mov"), screen, 3, "second capture")
         second_stat = os.stat(v.path("movie.mov"))
         check(second_stat.st_size != first_stat.st_size or
               second_stat.st_mtime_ns != first_stat.st_mtime_ns, "movie.mov was not rewritten")

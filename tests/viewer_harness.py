@@ -156,11 +156,23 @@ class Viewer:
             env = dict(self.x.env, LP_NUM_THREADS="2")
             self.process = subprocess.Popen([VIEWER], cwd=self.workdir, env=env,
                                             stdout=out, stderr=err, stdin=subprocess.DEVNULL)
-        window = self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Field Viewer$")
-        self.window = window.split()[0]
-        # The window exists before its first frame: wait for the black field.
-        wait_until(lambda: np.all(self.screenshot() == 0), "the first frame (all black)")
+        try:
+            window = self.xdotool("search", "--sync", "--onlyvisible", "--name",
+                                  "^Field Viewer$")
+            self.window = window.split()[0]
+            # The window exists before its first frame: wait for the black
+            # field.
+            wait_until(self._shows_first_frame, "the first frame (all black)")
+        except BaseException:
+            self.__exit__(*sys.exc_info())
+            raise
         return self
+
+    def _shows_first_frame(self):
+        try:
+            return bool(np.all(self.screenshot() == 0))
+        except Failure:
+            return False  # not yet readable
 
     def __exit__(self, exc_type, *exc):
         if self.process and self.process.poll() is None:

@@ -67,7 +67,7 @@ void drawGrid()
   if (yRes < xRes) dy *= static_cast<float>(yRes) / static_cast<float>(xRes);
 
   // Each line spans the whole world unit square, so on a non-square field
-  // the lines of the longer direction reach past the picture.
+  // the lines that cross its shorter side run on past the picture.
   glBegin(GL_LINES);
   for (int i = 0; i <= field.xRes(); i++) {
     glVertex3f(i * dx, 0, 1);
