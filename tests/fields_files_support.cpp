@@ -140,8 +140,14 @@ DecodedImage decodeImage(const std::string& path)
   std::istringstream in(output);
   in >> image.format >> image.mode >> image.width >> image.height >> image.bitDepth >>
       image.colorType >> image.interlace;
+  std::string samplesLine;
+  std::getline(in, samplesLine);
+  std::getline(in, samplesLine);
+  std::istringstream samples(samplesLine);
   int sample;
-  while (in >> sample) image.samples.push_back(sample);
+  while (samples >> sample) image.samples.push_back(sample);
+  int baseline = 0;
+  if (in >> image.jpegLargestQuantizer >> baseline) image.jpegBaseline = baseline == 1;
   return image;
 }
 

@@ -50,6 +50,8 @@ struct DecodedImage {
   int colorType = -1;
   int interlace = -1;
   std::vector<int> samples;  // top row first, channels interleaved
+  int jpegLargestQuantizer = -1;  // 1 at quality 100
+  bool jpegBaseline = false;
 };
 // Fails the current test (and returns an empty image) when Pillow cannot
 // decode the file.

@@ -4,7 +4,9 @@
       Decodes PATH with Pillow and prints two lines: "FORMAT MODE WIDTH
       HEIGHT BITDEPTH COLORTYPE INTERLACE" (the last three from the PNG
       header, -1 for other formats), then every sample, top row first,
-      channels interleaved.
+      channels interleaved. A JPEG adds a third line: the largest entry of
+      its quantization tables (1 at quality 100) and 1 if its frame is
+      baseline (SOF0), else 0.
 
   fields_image_tool.py field PATH
       Reads a field file with the struct module: prints the two
@@ -45,6 +47,9 @@ def decode(path):
     print(image.format, image.mode, image.width, image.height,
           header["bitDepth"], header["colorType"], header["interlace"])
     print(" ".join(str(s) for s in numpy.asarray(image).astype(int).flatten().tolist()))
+    if image.format == "JPEG":
+        largest = max(max(table) for table in image.quantization.values())
+        print(largest, 1 if b"\xff\xc0" in data else 0)
 
 
 def field(path):

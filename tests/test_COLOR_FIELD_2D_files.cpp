@@ -358,6 +358,8 @@ TEST(COLOR_FIELD_2D, WriteJpgStoresTheFlippedFieldAtQuality100)
   const DecodedImage written = decodeImage(name);
   EXPECT_EQ(written.format, "JPEG");
   EXPECT_EQ(written.mode, "RGB");
+  EXPECT_EQ(written.jpegLargestQuantizer, 1) << "quality 100";
+  EXPECT_TRUE(written.jpegBaseline);
   ASSERT_EQ(written.width, side);
   ASSERT_EQ(written.height, side);
   ASSERT_EQ(written.samples.size(), std::size_t(side * side * 3));

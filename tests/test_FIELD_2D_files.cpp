@@ -269,6 +269,8 @@ TEST(FIELD_2D, WriteJpgGivesEqualChannelsAtQuality100)
   const DecodedImage decoded = decodeImage(name);
   EXPECT_EQ(decoded.format, "JPEG");
   EXPECT_EQ(decoded.mode, "RGB");
+  EXPECT_EQ(decoded.jpegLargestQuantizer, 1) << "quality 100";
+  EXPECT_TRUE(decoded.jpegBaseline);
   ASSERT_EQ(decoded.width, 32);
   ASSERT_EQ(decoded.height, 32);
   ASSERT_EQ(decoded.samples.size(), 32u * 32u * 3u);
