@@ -59,7 +59,7 @@ void endOnJpegError(j_common_ptr cinfo)
 
 QUICKTIME_MOVIE::QUICKTIME_MOVIE()
   : _width(-1), _height(-1), _totalFrames(0), _bigEndian(false),
-    _fileSizeLimit(maxFileBytes)
+    _fileSizeLimit(maxFileBytes), _leavingOut(false), _leftOutWidth(0), _leftOutHeight(0)
 {
 }
 
@@ -72,6 +72,7 @@ void QUICKTIME_MOVIE::reset()
   _width = -1;
   _height = -1;
   _totalFrames = 0;
+  _leavingOut = false;
 }
 
 void QUICKTIME_MOVIE::setFileSizeLimit(uint64_t bytes)
@@ -83,23 +84,31 @@ void QUICKTIME_MOVIE::setFileSizeLimit(uint64_t bytes)
 void QUICKTIME_MOVIE::addFrame(const unsigned char* pixels, int width, int height)
 {
   // A window shrunk to nothing gives no picture, and libjpeg cannot take an
-  // empty image: leave such a frame out rather than let it fix the size.
-  if (width <= 0 || height <= 0) {
-    std::printf(" Empty frame of %d x %d left out of the movie.\n", width, height);
-    std::fflush(stdout);
+  // empty image; a window resized during a capture gives frames that do not
+  // fit the movie. Both are left out. Every display pass brings a frame, so
+  // the message is given once for each run of left-out frames of one size.
+  const bool empty = width <= 0 || height <= 0;
+  const bool fits = !empty && ((_width == -1 && _height == -1) ||
+                               (width == _width && height == _height));
+  if (!fits) {
+    if (!_leavingOut || width != _leftOutWidth || height != _leftOutHeight) {
+      if (empty)
+        std::printf(" Empty frame of %d x %d left out of the movie.\n", width, height);
+      else
+        std::printf(" Frame of %d x %d left out of the movie, whose frames are %d x %d.\n",
+                    width, height, _width, _height);
+      std::fflush(stdout);
+    }
+    _leavingOut = true;
+    _leftOutWidth = width;
+    _leftOutHeight = height;
     return;
   }
   TOOLKIT_ASSERT(pixels != nullptr);
-
+  _leavingOut = false;
   if (_width == -1 && _height == -1) {
     _width = width;
     _height = height;
-  }
-  if (width != _width || height != _height) {
-    std::printf(" Frame of %d x %d left out of the movie, whose frames are %d x %d.\n",
-                width, height, _width, _height);
-    std::fflush(stdout);
-    return;
   }
 
   // Top row first: the order in which the compressor takes them.

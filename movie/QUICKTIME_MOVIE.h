@@ -10,8 +10,10 @@
 // Capture: addFrameGL() reads the current GL context's back buffer (call it
 // after drawing and before the swap); addFrame() takes a frame as OpenGL
 // delivers it, bottom row first, and is what tests and other sources use.
-// The first frame fixes the movie's size; a frame of another size is left
-// out with a one-line message, so a movie never holds frames of two sizes.
+// The first frame fixes the movie's size; a frame of another size (or an
+// empty one) is left out, so a movie never holds frames of two sizes. A
+// one-line message on standard output reports each run of left-out frames
+// of one size.
 //
 // Writing: writeMovie() builds the file in one pass, big-endian throughout;
 // libjpeg (quality 95, baseline) compresses each frame straight into the
@@ -81,6 +83,10 @@ private:
   int _totalFrames;
   bool _bigEndian;
   uint64_t _fileSizeLimit;
+  // The frames being left out, so that a run of them is reported once.
+  bool _leavingOut;
+  int _leftOutWidth;
+  int _leftOutHeight;
 };
 
 #endif

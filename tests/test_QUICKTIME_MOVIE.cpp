@@ -425,6 +425,30 @@ TEST(QUICKTIME_MOVIE, FrameOfAnotherSizeIsLeftOutAndCaptureGoesOn)
             Bytes(second.begin(), second.begin() + 24)) << "top row of the second frame";
 }
 
+// A window resized during a capture brings a wrong-sized frame on every
+// display pass: one line for each run of them, not one per frame.
+TEST(QUICKTIME_MOVIE, RunOfLeftOutFramesIsReportedOnce)
+{
+  QUICKTIME_MOVIE movie;
+  addTestFrames(movie, 1, 8, 6);
+  const Bytes wrong(3 * 10 * 10, 7);
+  auto addAndCount = [&](int width, int height, int times) {
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < times; i++) movie.addFrame(wrong.data(), width, height);
+    const std::string out = testing::internal::GetCapturedStdout();
+    return std::count(out.begin(), out.end(), '\n');
+  };
+  EXPECT_EQ(addAndCount(10, 10, 50), 1) << "one run of one size";
+  EXPECT_EQ(addAndCount(10, 9, 5), 1) << "a new size starts a new run";
+  EXPECT_EQ(addAndCount(10, 10, 5), 1) << "and so does the old size again";
+  addTestFrames(movie, 1, 8, 6, 1);
+  EXPECT_EQ(addAndCount(10, 10, 5), 1) << "a captured frame ends the run";
+  EXPECT_EQ(addAndCount(0, 0, 5), 1) << "empty frames";
+  EXPECT_EQ(movie.totalFrames(), 2);
+  movie.reset();
+  EXPECT_EQ(addAndCount(0, 0, 5), 1) << "reset ends the run";
+}
+
 TEST(QUICKTIME_MOVIE, EmptyFrameDoesNotFixTheSize)
 {
   QUICKTIME_MOVIE movie;
