@@ -1,6 +1,6 @@
 #include "COLOR_FIELD_2D.h"
 
-#include "checkerboard.h"
+#include "gridSize.h"
 #include "imageFiles.h"
 #include "programEnd.h"
 
@@ -11,7 +11,7 @@
 #include <png.h>
 
 COLOR_FIELD_2D::COLOR_FIELD_2D(const int& xRes, const int& yRes)
-  : _xRes(xRes), _yRes(yRes), _totalCells(xRes * yRes),
+  : _xRes(xRes), _yRes(yRes), _totalCells(cellCount(xRes, yRes)),
     _data(new VEC3F[_totalCells])
 {
 }
@@ -38,12 +38,14 @@ void COLOR_FIELD_2D::resizeAndWipe(int xRes, int yRes)
     clear();
     return;
   }
+  // A size that cannot be had leaves the field as it was.
+  const int cells = cellCount(xRes, yRes);
+  VEC3F* fresh = new VEC3F[cells];
   delete[] _data;
-  _data = nullptr;
+  _data = fresh;
   _xRes = xRes;
   _yRes = yRes;
-  _totalCells = xRes * yRes;
-  _data = new VEC3F[_totalCells];
+  _totalCells = cells;
 }
 
 COLOR_FIELD_2D& COLOR_FIELD_2D::operator=(const COLOR_FIELD_2D& input)

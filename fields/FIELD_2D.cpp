@@ -1,6 +1,6 @@
 #include "FIELD_2D.h"
 
-#include "checkerboard.h"
+#include "gridSize.h"
 #include "imageFiles.h"
 #include "programEnd.h"
 
@@ -16,13 +16,6 @@
 #include <png.h>
 
 namespace {
-
-int cellCount(int xRes, int yRes)
-{
-  const long long cells = static_cast<long long>(xRes) * yRes;
-  if (xRes < 0 || yRes < 0 || cells > INT_MAX) throw std::bad_array_new_length();
-  return static_cast<int>(cells);
-}
 
 // Quotient with the guard of the field division: the divisor's magnitude is
 // compared in double precision, strictly, so the float nearest 1e-6 (which

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,20 @@ TEST(COLOR_FIELD_2D, ResizeAndWipeReusesTheArrayOnlyForTheSameSize)
   EXPECT_EQ(f.yRes(), 3);
   EXPECT_EQ(f.totalCells(), 6);
   expectCells(f, std::vector<VEC3F>(6, VEC3F(0)), "resized");
+}
+
+TEST(COLOR_FIELD_2D, ImpossibleSizesThrowLikeAFailedAllocation)
+{
+  // -2 by -3 would otherwise allocate six cells, and 65536 by 65536 wrap to 0.
+  struct Case { int xRes, yRes; };
+  const Case cases[] = {{-1, 4}, {4, -1}, {-2, -3}, {65536, 65536}, {INT_MAX, 2}};
+  for (const Case& c : cases) {
+    EXPECT_THROW(COLOR_FIELD_2D(c.xRes, c.yRes), std::bad_alloc) << c.xRes << " by " << c.yRes;
+    COLOR_FIELD_2D f = fieldOf(2, 1, {VEC3F(1), VEC3F(2)});
+    EXPECT_THROW(f.resizeAndWipe(c.xRes, c.yRes), std::bad_alloc) << c.xRes << " by " << c.yRes;
+    EXPECT_EQ(f.xRes(), 2) << "a failed resize leaves the field as it was";
+    expectCells(f, {VEC3F(1), VEC3F(2)}, "after a failed resize");
+  }
 }
 
 TEST(COLOR_FIELD_2D, CopiesAreDeep)
