@@ -1,5 +1,6 @@
 #include "imageFiles.h"
 
+#include "jpegErrorExit.h"
 #include "programEnd.h"
 
 #include <climits>
@@ -252,6 +253,7 @@ bool writeJpeg(const std::string& filename, int width, int height,
   jpeg_compress_struct compressor;
   jpeg_error_mgr errorManager;
   compressor.err = jpeg_std_error(&errorManager);
+  errorManager.error_exit = endProgramOnJpegError;
   jpeg_create_compress(&compressor);
   jpeg_stdio_dest(&compressor, file);
   compressor.image_width = width;

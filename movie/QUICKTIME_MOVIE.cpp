@@ -1,5 +1,6 @@
 #include "QUICKTIME_MOVIE.h"
 
+#include "jpegErrorExit.h"
 #include "programEnd.h"
 
 #include <GL/glut.h>
@@ -46,14 +47,6 @@ private:
   FILE* _file;
   long _start;
 };
-
-// libjpeg's own error exit calls exit(); end through endProgram instead, so
-// that a failed frame ends the program like every other file failure.
-void endOnJpegError(j_common_ptr cinfo)
-{
-  (*cinfo->err->output_message)(cinfo);
-  endProgram(1);
-}
 
 }  // namespace
 
@@ -236,7 +229,7 @@ void QUICKTIME_MOVIE::writeMovie(const char* filename)
       jpeg_compress_struct cinfo;
       jpeg_error_mgr jerr;
       cinfo.err = jpeg_std_error(&jerr);
-      jerr.error_exit = endOnJpegError;
+      jerr.error_exit = endProgramOnJpegError;
       jpeg_create_compress(&cinfo);
       jpeg_stdio_dest(&cinfo, file);
       cinfo.image_width = static_cast<JDIMENSION>(W);

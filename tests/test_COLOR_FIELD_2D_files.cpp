@@ -399,6 +399,19 @@ TEST(COLOR_FIELD_2D, WriteJpgEndsTheProgramWhenTheFileCannotBeCreated)
   EXPECT_EQ(lines[2], " Could not open file: " + name);
 }
 
+TEST(COLOR_FIELD_2D, WriteJpgOfAnEmptyFieldEndsTheProgramWithLibjpegsMessage)
+{
+  ScratchFolder folder;
+  const std::string name = folder.path("empty.jpg");
+  const ChildEnd end = runInChild([&] {
+    COLOR_FIELD_2D empty;
+    empty.writeJPG(name);
+  });
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 1) << "a libjpeg error is a failure, not a success";
+  EXPECT_NE(end.err.find("Empty JPEG image"), std::string::npos) << end.err;
+}
+
 TEST(COLOR_FIELD_2D, WritePpmIsRowZeroFirstWithUnlimitedSamples)
 {
   const COLOR_FIELD_2D f = fieldOf(3, 2, {VEC3F(0.5f, 1.5f, -0.5f), VEC3F(0, 1, 0.2f), VEC3F(1.7f, -0.2f, 0.999f),
