@@ -188,11 +188,6 @@ int main(int argc, char** argv)
 {
   ::testing::InitGoogleTest(&argc, argv);
   glutInit(&argc, argv);
-  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(xScreenRes, yScreenRes);
-  glutInitWindowPosition(10, 10);
-  glutCreateWindow(windowLabel.c_str());
-  glViewport(0, 0, xScreenRes, yScreenRes);
-  glClearColor(0.1, 0.1, 0.1, 0.0);
+  openViewerWindow();
   return RUN_ALL_TESTS();
 }

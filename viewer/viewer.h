@@ -117,6 +117,11 @@ void drawCellReadout();
 
 void glutDisplay();
 void glutIdle();
+// Opens the viewer's window (after glutInit) and makes its context current,
+// with the viewport and background set; no callbacks are registered.
+void openViewerWindow();
+// Opens the window, registers the callbacks and runs GLUT's main loop, which
+// does not return.
 int glvuWindow();
 
 // The GLUT input callbacks: each takes what GLUT hands over and calls the

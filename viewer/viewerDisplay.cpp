@@ -115,7 +115,7 @@ void glutIdle()
   glutPostRedisplay();
 }
 
-int glvuWindow()
+void openViewerWindow()
 {
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowSize(xScreenRes, yScreenRes);
@@ -124,6 +124,11 @@ int glvuWindow()
 
   glViewport(0, 0, xScreenRes, yScreenRes);
   glClearColor(0.1, 0.1, 0.1, 0.0);
+}
+
+int glvuWindow()
+{
+  openViewerWindow();
 
   glutDisplayFunc(glutDisplay);
   glutIdleFunc(glutIdle);
