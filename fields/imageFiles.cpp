@@ -1,6 +1,6 @@
 #include "imageFiles.h"
 
-#include "jpegErrorExit.h"
+#include "jpegCompression.h"
 #include "programEnd.h"
 
 #include <climits>
@@ -250,27 +250,10 @@ bool writeJpeg(const std::string& filename, int width, int height,
   std::FILE* file = std::fopen(filename.c_str(), "wb");
   if (!file) return false;
 
-  jpeg_compress_struct compressor;
-  jpeg_error_mgr errorManager;
-  compressor.err = jpeg_std_error(&errorManager);
-  errorManager.error_exit = endProgramOnJpegError;
-  jpeg_create_compress(&compressor);
-  jpeg_stdio_dest(&compressor, file);
-  compressor.image_width = width;
-  compressor.image_height = height;
-  compressor.input_components = 3;
-  compressor.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&compressor);
-  jpeg_set_quality(&compressor, 100, TRUE);
-  jpeg_start_compress(&compressor, TRUE);
-
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-  while (compressor.next_scanline < compressor.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + compressor.next_scanline * rowBytes);
-    jpeg_write_scanlines(&compressor, &row, 1);
-  }
-  jpeg_finish_compress(&compressor);
-  jpeg_destroy_compress(&compressor);
+  unsigned char* const pixels = const_cast<unsigned char*>(rgb.data());
+  compressRgbJpeg(file, width, height, 100,
+                  [pixels, rowBytes](JDIMENSION k) { return pixels + k * rowBytes; });
   std::fclose(file);
   return true;
 }

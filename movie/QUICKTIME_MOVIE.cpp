@@ -1,6 +1,6 @@
 #include "QUICKTIME_MOVIE.h"
 
-#include "jpegErrorExit.h"
+#include "jpegCompression.h"
 #include "programEnd.h"
 
 #include <GL/glut.h>
@@ -226,26 +226,8 @@ void QUICKTIME_MOVIE::writeMovie(const char* filename)
     for (int f = 0; f < n; f++) {
       const long start = std::ftell(file);
 
-      jpeg_compress_struct cinfo;
-      jpeg_error_mgr jerr;
-      cinfo.err = jpeg_std_error(&jerr);
-      jerr.error_exit = endProgramOnJpegError;
-      jpeg_create_compress(&cinfo);
-      jpeg_stdio_dest(&cinfo, file);
-      cinfo.image_width = static_cast<JDIMENSION>(W);
-      cinfo.image_height = static_cast<JDIMENSION>(H);
-      cinfo.input_components = 3;
-      cinfo.in_color_space = JCS_RGB;
-      jpeg_set_defaults(&cinfo);
-      jpeg_set_quality(&cinfo, 95, TRUE);
-      jpeg_start_compress(&cinfo, TRUE);
       unsigned char* const* rows = _frameRows.data() + static_cast<size_t>(f) * H;
-      while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = rows[cinfo.next_scanline];
-        jpeg_write_scanlines(&cinfo, &row, 1);
-      }
-      jpeg_finish_compress(&cinfo);  // flushes the stream: ftell is exact
-      jpeg_destroy_compress(&cinfo);
+      compressRgbJpeg(file, W, H, 95, [rows](JDIMENSION k) { return rows[k]; });
 
       // Every size and offset of the file is 32-bit: a frame that would take
       // the finished file past the limit is cut off again, with all after it.

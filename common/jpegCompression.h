@@ -1,0 +1,49 @@
+// The one libjpeg compression sequence of the project, shared by the field
+// image writers and the movie writer: an RGB image of width by height pixels
+// compressed at the given quality (baseline, all tables) into an open stdio
+// stream, rows handed over top row first.
+//
+// libjpeg's standard error manager would end the process with exit() on its
+// own; its error exit is replaced so that libjpeg's message is printed the
+// standard way and the end goes through endProgram, like every other fatal
+// file failure.
+#ifndef JPEG_COMPRESSION_H
+#define JPEG_COMPRESSION_H
+
+#include "programEnd.h"
+
+#include <cstdio>
+#include <jpeglib.h>
+
+inline void endProgramOnJpegError(j_common_ptr cinfo)
+{
+  (*cinfo->err->output_message)(cinfo);
+  endProgram(1);
+}
+
+// rowOf(k) gives the k-th row from the top: 3 * width bytes, R, G, B.
+template <typename RowOf>
+void compressRgbJpeg(std::FILE* file, int width, int height, int quality, RowOf rowOf)
+{
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jerr.error_exit = endProgramOnJpegError;
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, file);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = rowOf(cinfo.next_scanline);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);  // flushes into the stream
+  jpeg_destroy_compress(&cinfo);
+}
+
+#endif
