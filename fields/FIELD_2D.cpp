@@ -270,12 +270,19 @@ void FIELD_2D::write(const std::string& filename) const
   unsigned char header[8];
   putLittleEndian32(header, _xRes);
   putLittleEndian32(header + 4, _yRes);
-  std::fwrite(header, 1, sizeof header, file);
+  bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header;
 
   std::vector<unsigned char> values(static_cast<std::size_t>(_totalCells) * 8);
   for (int i = 0; i < _totalCells; i++) putLittleEndianDouble(values.data() + 8 * i, _data[i]);
-  if (!values.empty()) std::fwrite(values.data(), 1, values.size(), file);
-  std::fclose(file);
+  if (!values.empty()) written = std::fwrite(values.data(), 1, values.size(), file) == values.size() && written;
+  // A full disk shows only here, when the buffered data meets it.
+  written = std::fclose(file) == 0 && written;
+  if (!written) {
+    PRINT_LOCATION_LINE();
+    std::printf(" FIELD_2D write failed! \n");
+    std::printf(" Could not write file %s\n", filename.c_str());
+    endProgram(1);
+  }
 }
 
 void FIELD_2D::read(const std::string& filename)

@@ -128,6 +128,12 @@ void MATRIX::read(FILE* file)
     std::fflush(stdout);
     return;
   }
+  // A record of the same shape is read into the array in place, so that
+  // pointers to it stay valid across a stream of same-shaped records.
+  if (rows == _rows && cols == _cols) {
+    std::copy(entries.get(), entries.get() + static_cast<size_t>(rows) * cols, _values);
+    return;
+  }
   adopt(rows, cols, entries.release());
 }
 
@@ -167,6 +173,12 @@ void MATRIX::transpose(MATRIX& output)
 {
   TOOLKIT_ASSERT(output.rows() == _cols);
   TOOLKIT_ASSERT(output.cols() == _rows);
+  // A square matrix transposed into itself would overwrite entries before
+  // reading them.
+  if (&output == this) {
+    *this = transpose();
+    return;
+  }
   for (int c = 0; c < _cols; c++)
     for (int r = 0; r < _rows; r++) output._values[c * output._cols + r] = _values[r * _cols + c];
 }

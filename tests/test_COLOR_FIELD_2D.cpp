@@ -227,6 +227,10 @@ TEST(COLOR_FIELD_2D, NormalizeUsesAllChannelsAndAFloorOfZero)
     {"0.2 to 0.6", {VEC3F(0.2f, 0.4f, 0.6f), VEC3F(0.6f)},
      {VEC3F(0, (0.4f - 0.2f) * scale02, (0.6f - 0.2f) * scale02), VEC3F((0.6f - 0.2f) * scale02)}},
     {"-4 to -2: hi is 0", {VEC3F(-4, -3, -2), VEC3F(-2)}, {VEC3F(0, 0.25f, 0.5f), VEC3F(0.5f)}},
+    // Subtract, then multiply by the scale 1 / (hi - lo) taken once: 0.2
+    // maps to 0.166666672, where a division by (hi - lo) gives 0.166666687.
+    {"0.1 to 0.7", {VEC3F(0.1f, 0.2f, 0.7f), VEC3F(0.5f)},
+     {VEC3F(0, 0.166666672f, 1), VEC3F(0.666666687f)}},
   };
   for (const Case& c : cases) {
     COLOR_FIELD_2D f = fieldOf(2, 1, c.in);
@@ -252,7 +256,8 @@ TEST(COLOR_FIELD_2D, Logarithm)
 {
   COLOR_FIELD_2D f = fieldOf(1, 1, {VEC3F(100, 1, 0.1f)});
   f.log(10);
-  EXPECT_NEAR(f[0].x, 2.0f, 1e-6f);
+  // ln(c) times 1 / ln(10), in float: 1.99999988, where ln(c) / ln(10) gives 2.
+  EXPECT_EQ(f[0].x, 1.99999988f);
   EXPECT_EQ(f[0].y, 0.0f);
   EXPECT_NEAR(f[0].z, -1.0f, 1e-6f);
 

@@ -207,6 +207,9 @@ TEST(FIELD_2D, NormalizeUsesAFloorOfZero)
   const Case cases[] = {
     {"0.2 to 0.6", {0.2f, 0.4f, 0.6f}, {0, (0.4f - 0.2f) * scale, (0.6f - 0.2f) * scale}},
     {"-4 to -2: hi is 0", {-4, -3, -2}, {0, 0.25f, 0.5f}},
+    // Subtract, then multiply by the scale taken once: 0.2 maps to
+    // 0.166666672, where a division by (hi - lo) gives 0.166666687.
+    {"0.1 to 0.7", {0.1f, 0.2f, 0.7f}, {0, 0.166666672f, 1}},
   };
   for (const Case& c : cases) {
     FIELD_2D f = fieldOf(3, 1, c.in);
@@ -231,6 +234,11 @@ TEST(FIELD_2D, Logarithm)
   FIELD_2D f = fieldOf(4, 1, {8, 0, -1, 1});
   f.log(2);
   EXPECT_NEAR(f[0], 3.0f, 1e-6f);
+  // ln(v) times 1 / ln(base), in float: 1.99999988, where ln(v) / ln(base)
+  // gives 2.
+  FIELD_2D hundred = fieldOf(1, 1, {100});
+  hundred.log(10);
+  EXPECT_EQ(hundred[0], 1.99999988f);
   EXPECT_EQ(f[1], -std::numeric_limits<float>::infinity());
   EXPECT_TRUE(std::isnan(f[2]));
   EXPECT_EQ(f[3], 0.0f);

@@ -182,6 +182,23 @@ TEST(FIELD_2D, FilesThatCannotBeOpenedEndTheProgram)
   EXPECT_FALSE(fileExists(unreachable));
 }
 
+TEST(FIELD_2D, WriteToAFullDiskEndsTheProgram)
+{
+  // /dev/full opens, and every write to it fails: a field file that was not
+  // written whole must not pass for saved.
+  const ChildEnd end = runInChild([] {
+    FIELD_2D f(4, 4);
+    f.write("/dev/full");
+  });
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 1);
+  const std::vector<std::string> lines = linesOf(end.out);
+  ASSERT_EQ(lines.size(), 3u) << end.out;
+  expectLocationLine(lines[0], "write");
+  EXPECT_EQ(lines[1], " FIELD_2D write failed! ");
+  EXPECT_EQ(lines[2], " Could not write file /dev/full");
+}
+
 TEST(FIELD_2D, WriteMatlabGivesOneLineOfRows)
 {
   struct Case { FIELD_2D field; const char* variable; const char* text; };

@@ -243,6 +243,9 @@ TEST(MATRIX, TransposeBothWays)
   expectMatrix(target, expected, "into a 3 x 2 matrix");
   expectMatrix(MATRIX().transpose(), {}, "of 0 x 0");
   expectMatrix(matrixOf({{7}, {8}}).transpose(), {{7, 8}}, "of a column");
+  MATRIX square = matrixOf({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+  square.transpose(square);
+  expectMatrix(square, {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}, "a square matrix into itself");
 
   MATRIX wrongRows(2, 2), wrongCols(3, 3), same(2, 3);
   EXPECT_DEATH(m.transpose(wrongRows), "Assertion `output.rows\\(\\) == _cols' failed");
@@ -420,8 +423,10 @@ TEST(MATRIX, SeveralRecordsInOneStream)
 
   FILE* in = std::fopen(path.c_str(), "rb");
   ASSERT_NE(in, nullptr);
-  MATRIX a(2, 3);  // same shape as the record
+  MATRIX a(2, 3);  // same shape as the record: read in place
+  const float* array = a.data();
   a.read(in);
+  EXPECT_EQ(a.data(), array) << "a record of the same shape keeps the array";
   VECTOR v(in);
   MATRIX b = matrixOf({{0, 0}, {0, 0}});
   b.read(in);

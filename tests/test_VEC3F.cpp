@@ -86,6 +86,9 @@ TEST(VEC3F, DotProductAndLengths)
   EXPECT_EQ(VEC3F(1, 2, 3) * VEC3F(4, 5, 6), 32.0f);
   EXPECT_EQ(VEC3F(3, 4, 12).magnitudeSq(), 169.0f);
   EXPECT_EQ(VEC3F(3, 4, 12).magnitude(), 13.0f);
+  // (x*x + y*y) + z*z: each 1 is lost against 4096^2 = 2^24 on its own;
+  // x*x + (y*y + z*z) would give 16777218.
+  EXPECT_EQ(VEC3F(4096, 1, 1).magnitudeSq(), 16777216.0f);
   // Summed as (x + y) + z: the 1 is lost in 1 + 1e8 before -1e8 comes in;
   // x + (y + z) would give 1.
   EXPECT_EQ(VEC3F(1, 1e8f, -1e8f) * VEC3F(1, 1, 1), 0.0f);
@@ -113,6 +116,12 @@ TEST(VEC3F, NormalizeOnlyGrowsShortNonZeroVectors)
   VEC3F v(0.3f, 0.4f, 0);
   v.normalize();
   EXPECT_NEAR(v.magnitude(), 1.0f, 1e-6f);
+
+  // Each component is divided by the length: multiplying by its reciprocal
+  // would give 0.267261237 and 0.534522474 for the first two.
+  VEC3F divided(0.1f, 0.2f, 0.3f);
+  divided.normalize();
+  expectExactly(divided, VEC3F(0.267261207f, 0.534522414f, 0.801783681f), "normalize divides");
 }
 
 TEST(VEC3F, StreamText)

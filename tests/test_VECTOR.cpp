@@ -177,7 +177,7 @@ TEST(VECTOR, SortedLeavesTheOriginal)
   VECTOR v = vectorOf({3, 1, 2});
   expectEntries(v.sorted(), {1, 2, 3}, "sorted");
   expectEntries(v, {3, 1, 2}, "original after sorted");
-  expectEntries(vectorOf({5, -1, 5, -3, 0}).sorted(), {-3, -1, 0, 5, 5}, "with duplicates");
+  expectEntries(vectorOf({5, -1, 5, -3, 0}).sorted(), {-3, -1, 0, 5, 5}, "with repeated entries");
 
   VECTOR withNaN = vectorOf({2, NaN, -1, NaN, 0.5f});
   VECTOR s = withNaN.sorted();
