@@ -28,8 +28,10 @@ test: build-packages test-packages build
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Configured every time (it takes a second), so that tools installed since
+# the last run are found.
 configure:
-	@[ -f $(BUILD_DIR)/CMakeCache.txt ] || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
 
 build-packages:
 	@tools/ensure-packages $(BUILD_PACKAGES)

@@ -6,8 +6,9 @@ target_link_libraries(test_FIELD_2D PRIVATE fields)
 # The real ImageMagick: another convert may come first on PATH.
 find_program(IMAGEMAGICK_CONVERT NAMES convert-im6.q16 convert PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT IMAGEMAGICK_CONVERT)
-  find_program(IMAGEMAGICK_CONVERT NAMES convert REQUIRED)
+  find_program(IMAGEMAGICK_CONVERT NAMES convert)
 endif()
+expect_test_tool(IMAGEMAGICK_CONVERT convert)
 find_package(ZLIB REQUIRED)
 
 add_library(fields_files_support STATIC fields_files_support.cpp)

@@ -276,6 +276,19 @@ TEST_F(ViewerInput, PaintingUsesTheFieldsOwnRowLength)
   EXPECT_EQ(field.data()[60 * 200 + 150].x, 1.0f);
 }
 
+TEST_F(ViewerInput, PaintingAFieldThatShrankBehindTheViewerStops)
+{
+  // Exercise code that resizes the field must copy its size into xRes and
+  // yRes; if it does not, painting stops on a report instead of writing past
+  // the cells.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  resetViewer(100, 100);
+  field.resizeAndWipe(10, 10);
+  EXPECT_DEATH(mouseButtonEvent(MOUSE_LEFT_BUTTON, MOUSE_DOWN, MOUSE_ACTIVE_SHIFT, 790, 10),
+               "viewerInput.cpp:[0-9]+: paintMouseCell: Assertion `xField >= 0 && xField < "
+               "field.xRes\\(\\)");
+}
+
 // --- Pan and zoom -------------------------------------------------------------
 
 TEST_F(ViewerInput, LeftDragOfHundredPixelsPansByATenth)

@@ -132,8 +132,8 @@ void glutMouseClick(int button, int state, int x, int y);
 void glutMouseMotion(int x, int y);
 void glutPassiveMouseMotion(int x, int y);
 
-// Hooks for exercise code; a program that links the viewer library supplies
-// them.
+// Hooks for exercise code: a program that links the viewer library supplies
+// them. The viewer does not call them yet.
 void runOnce();
 void runEverytime();
 

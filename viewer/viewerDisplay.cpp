@@ -9,10 +9,10 @@ void updateTexture(const COLOR_FIELD_2D& f)
 {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-  const int cells = f.totalCells();
-  std::vector<float> texels(3 * static_cast<size_t>(cells));
+  const size_t cells = static_cast<size_t>(f.totalCells());
+  std::vector<float> texels(3 * cells);
   const VEC3F* data = f.data();
-  for (int i = 0; i < cells; i++) {
+  for (size_t i = 0; i < cells; i++) {
     texels[3 * i] = data[i].x;
     texels[3 * i + 1] = data[i].y;
     texels[3 * i + 2] = data[i].z;
@@ -94,7 +94,6 @@ void drawCellReadout()
   // Without the camera the text stays at the same place in the window
   // whatever the pan: 95 percent of the way from the center to the
   // bottom-left corner.
-  glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glColor4f(1, 0, 0, 1);
   const float p = static_cast<float>(zoom * 0.5 * -0.95);

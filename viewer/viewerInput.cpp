@@ -2,6 +2,7 @@
 // mapping, painting, pan and zoom steps and the key commands. No GL or GLUT
 // call is made here, so tests drive it with numbers.
 #include "TimeStamper.h"
+#include "programEnd.h"
 #include "viewer.h"
 
 #include <cstdio>
@@ -52,7 +53,9 @@ void refreshMouseFieldIndex(int x, int y)
 
   float y0, y1;
   worldUnitFractions(eyeCenter.y - half, eyeCenter.y + half, y0, y1);
-  const float v = static_cast<float>(yScreenRes - y) / static_cast<float>(yScreenRes);
+  // Widened first: GLUT's coordinates are ints that may lie far outside.
+  const float v = static_cast<float>(static_cast<long long>(yScreenRes) - y) /
+                  static_cast<float>(yScreenRes);
   const float sy = yRes < xRes ? (static_cast<float>(xRes) / static_cast<float>(yRes)) * yRes
                                : static_cast<float>(yRes);
   const float fy = (v - y0) / (y1 - y0) * sy;
@@ -61,6 +64,9 @@ void refreshMouseFieldIndex(int x, int y)
 
 void paintMouseCell()
 {
+  // The mapping keeps the cell inside xRes by yRes; code that resized the
+  // field without copying its size into them would paint outside it.
+  TOOLKIT_ASSERT(xField >= 0 && xField < field.xRes() && yField >= 0 && yField < field.yRes());
   field[yField * field.xRes() + xField].x = 1.0f;
 }
 
@@ -89,11 +95,11 @@ void mouseDragEvent(int x, int y)
     return;
   }
 
-  const float dy = static_cast<float>(y - yMouse);
+  const float dy = static_cast<float>(static_cast<long long>(y) - yMouse);
   if (mouseButton == MOUSE_RIGHT_BUTTON) {
     zoom = zoom + dy * -0.001f;
   } else if (mouseButton == MOUSE_LEFT_BUTTON) {
-    const float dx = static_cast<float>(x - xMouse);
+    const float dx = static_cast<float>(static_cast<long long>(x) - xMouse);
     eyeCenter.x = eyeCenter.x - dx * 0.001f;
     eyeCenter.y = eyeCenter.y + dy * 0.001f;
   }
