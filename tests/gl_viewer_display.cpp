@@ -1,5 +1,6 @@
 // The display pass and the texture upload, drawn in a real GL context and read
 // back from the back buffer before any swap.
+#include "glFrame.h"
 #include "viewer.h"
 
 #include <GL/glut.h>
@@ -9,37 +10,6 @@
 #include <vector>
 
 namespace {
-
-struct Pixel {
-  unsigned char r, g, b;
-  bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Pixel& p)
-{
-  return out << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ")";
-}
-
-// The background's 0.1 reads back as 25 or 26 per channel.
-bool isBackground(const Pixel& p)
-{
-  return p.r >= 25 && p.r <= 26 && p.g >= 25 && p.g <= 26 && p.b >= 25 && p.b <= 26;
-}
-
-// Pixels of the window, bottom row first, as OpenGL counts them.
-class Frame {
-public:
-  Frame() : _pixels(800 * 800)
-  {
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, 800, 800, GL_RGB, GL_UNSIGNED_BYTE, _pixels.data());
-  }
-  const Pixel& at(int x, int y) const { return _pixels[y * 800 + x]; }
-
-private:
-  std::vector<Pixel> _pixels;
-};
 
 // A distinct color per cell, each channel a multiple of 1/255 so it survives
 // the 8-bit framebuffer exactly.

@@ -1,6 +1,7 @@
 // The grid, the cell readout and the frame grab of the display pass, drawn in
 // a real GL context and read back from the back buffer before any swap.
 #define GL_GLEXT_PROTOTYPES
+#include "glFrame.h"
 #include "viewer.h"
 
 #include <GL/glut.h>
@@ -16,41 +17,9 @@
 
 namespace {
 
-struct Pixel {
-  unsigned char r, g, b;
-};
-
-bool isGray(const Pixel& p)
-{
-  return p.r >= 25 && p.r <= 26 && p.g >= 25 && p.g <= 26 && p.b >= 25 && p.b <= 26;
-}
-bool isBlue(const Pixel& p) { return p.r == 0 && p.g == 0 && p.b == 255; }
-bool isBlack(const Pixel& p) { return p.r == 0 && p.g == 0 && p.b == 0; }
-bool isRed(const Pixel& p) { return p.r == 255 && p.g == 0 && p.b == 0; }
-
-// Pixels of the window, bottom row first, as OpenGL counts them.
-class Frame {
-public:
-  Frame() : _pixels(800 * 800)
-  {
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, 800, 800, GL_RGB, GL_UNSIGNED_BYTE, _pixels.data());
-  }
-  const Pixel& at(int x, int y) const { return _pixels[y * 800 + x]; }
-  const unsigned char* row(int y) const { return &_pixels[y * 800].r; }
-
-  // Which pixels are pure red.
-  std::vector<bool> redMask() const
-  {
-    std::vector<bool> mask(_pixels.size());
-    for (size_t i = 0; i < _pixels.size(); i++) mask[i] = isRed(_pixels[i]);
-    return mask;
-  }
-
-private:
-  std::vector<Pixel> _pixels;
-};
+bool isGray(const Pixel& p) { return isBackground(p); }
+bool isBlue(const Pixel& p) { return p == Pixel{0, 0, 255}; }
+bool isBlack(const Pixel& p) { return p == Pixel{0, 0, 0}; }
 
 int count(const std::vector<bool>& mask)
 {
