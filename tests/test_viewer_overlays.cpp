@@ -17,7 +17,6 @@
 
 namespace {
 
-bool isGray(const Pixel& p) { return isBackground(p); }
 bool isBlue(const Pixel& p) { return p == Pixel{0, 0, 255}; }
 bool isBlack(const Pixel& p) { return p == Pixel{0, 0, 0}; }
 
