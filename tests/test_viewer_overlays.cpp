@@ -139,16 +139,16 @@ TEST_F(ViewerOverlays, GridOnAWideFieldReachesAboveThePicture)
 
   // The picture covers rows 200 to 599 (from the bottom), 4 pixels a cell.
   for (int i = 1; i < 200; i++) {
-    EXPECT_TRUE(lineAt(frame, true, 4 * i, 400, isGray)) << "vertical line " << i << " in picture";
-    EXPECT_TRUE(lineAt(frame, true, 4 * i, 700, isGray)) << "vertical line " << i << " above";
+    EXPECT_TRUE(lineAt(frame, true, 4 * i, 400, isBackground)) << "vertical line " << i << " in picture";
+    EXPECT_TRUE(lineAt(frame, true, 4 * i, 700, isBackground)) << "vertical line " << i << " above";
     EXPECT_TRUE(isBlue(frame.at(4 * i + 2, 700))) << "between lines above the picture, " << i;
     EXPECT_TRUE(isBlack(frame.at(4 * i + 2, 402))) << "cell interior in row 0, column " << i;
   }
   for (int x = 0; x < 800; x++)
     ASSERT_TRUE(isBlue(frame.at(x, 100))) << "below the picture, column " << x;
   for (int j = 1; j < 100; j++) {
-    EXPECT_TRUE(lineAt(frame, false, 200 + 4 * j, 2, isGray)) << "horizontal line " << j;
-    EXPECT_TRUE(lineAt(frame, false, 200 + 4 * j, 797, isGray)) << "horizontal line " << j;
+    EXPECT_TRUE(lineAt(frame, false, 200 + 4 * j, 2, isBackground)) << "horizontal line " << j;
+    EXPECT_TRUE(lineAt(frame, false, 200 + 4 * j, 797, isBackground)) << "horizontal line " << j;
   }
   // No horizontal line above the picture's top border.
   for (int y = 605; y < 800; y++)
@@ -165,8 +165,8 @@ TEST_F(ViewerOverlays, GridOnATallFieldSpansItsWidthAndEndsAtItsTop)
   // The picture covers columns 200 to 599; horizontal lines run across the
   // whole world unit, beyond the picture on the right.
   for (int j = 1; j < 200; j++) {
-    EXPECT_TRUE(lineAt(frame, false, 4 * j, 400, isGray)) << "horizontal line " << j;
-    EXPECT_TRUE(lineAt(frame, false, 4 * j, 700, isGray)) << "horizontal line " << j << " right";
+    EXPECT_TRUE(lineAt(frame, false, 4 * j, 400, isBackground)) << "horizontal line " << j;
+    EXPECT_TRUE(lineAt(frame, false, 4 * j, 700, isBackground)) << "horizontal line " << j << " right";
   }
   for (int y = 0; y < 800; y++)
     ASSERT_TRUE(isBlue(frame.at(100, y))) << "left of the picture, row " << y;
