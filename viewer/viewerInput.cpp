@@ -6,7 +6,6 @@
 #include "viewer.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -160,7 +159,7 @@ void keyboardCommand(unsigned char key)
     case 'a': animate = !animate; break;
     case 'g': drawingGrid = !drawingGrid; break;
     case 'm': toggleMovieCapture(); break;
-    case 'q': std::exit(0);
+    case 'q': endProgram(0);
     case 'r': readInputPicture(); break;
     case 'v': drawingValues = !drawingValues; break;
     case 'w': writeOutputPicture(); break;
