@@ -4,6 +4,7 @@ black 100 by 100 field fills it, with no background pixel showing.
 
 Runs under its own X server (DISPLAY is set by the caller)."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -58,6 +59,8 @@ def main():
     finally:
         viewer.kill()
         viewer.wait()
+        log.close()
+        shutil.rmtree(workdir, ignore_errors=True)
     print("window 800 by 800, titled Field Viewer, filled by the black field")
 
 

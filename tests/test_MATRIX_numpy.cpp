@@ -125,6 +125,8 @@ TEST(MATRIX, MatlabTextParsesToTheEntries)
   EXPECT_EQ(values[9], 3);
   for (int i = 0; i < 3; i++)
     EXPECT_NEAR(values[10 + i], double(v[i]), 1e-16) << "vector entry " << i << " (sixteen decimals)";
+  std::remove(matrixPath.c_str());
+  std::remove(vectorPath.c_str());
 }
 
 // The ascending real parts of NumPy's eigenvalues, for random matrices with
