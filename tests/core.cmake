@@ -16,3 +16,6 @@ set_tests_properties(e2e_window PROPERTIES LABELS e2e TIMEOUT 120
 
 add_unit_test(test_viewer_startup test_viewer_startup.cpp)
 target_link_libraries(test_viewer_startup PRIVATE viewer)
+
+add_unit_test(test_programEnd test_programEnd.cpp)
+target_link_libraries(test_programEnd PRIVATE common)
