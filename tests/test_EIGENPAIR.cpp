@@ -1,4 +1,5 @@
 #include "MATRIX.h"
+#include "linalg_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,6 @@
 namespace {
 
 const float NaN = std::numeric_limits<float>::quiet_NaN();
-
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-MATRIX matrixOf(const std::vector<std::vector<float>>& rows)
-{
-  const int cols = rows.empty() ? 0 : int(rows[0].size());
-  MATRIX m(int(rows.size()), cols);
-  for (int r = 0; r < m.rows(); r++)
-    for (int c = 0; c < cols; c++) m(r, c) = rows[r][c];
-  return m;
-}
 
 struct Decomposition {
   VECTOR values;

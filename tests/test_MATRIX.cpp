@@ -1,4 +1,5 @@
 #include "MATRIX.h"
+#include "linalg_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,59 +17,6 @@
 
 namespace {
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// A matrix from its rows.
-MATRIX matrixOf(const std::vector<std::vector<float>>& rows)
-{
-  const int cols = rows.empty() ? 0 : int(rows[0].size());
-  MATRIX m(int(rows.size()), cols);
-  for (int r = 0; r < m.rows(); r++)
-    for (int c = 0; c < cols; c++) m(r, c) = rows[r][c];
-  return m;
-}
-
-void expectMatrix(const MATRIX& m, const std::vector<std::vector<float>>& rows, const std::string& what)
-{
-  const int cols = rows.empty() ? 0 : int(rows[0].size());
-  ASSERT_EQ(m.rows(), int(rows.size())) << what << ": rows";
-  ASSERT_EQ(m.cols(), cols) << what << ": columns";
-  for (int r = 0; r < m.rows(); r++)
-    for (int c = 0; c < cols; c++)
-      EXPECT_TRUE(sameBits(m(r, c), rows[r][c]))
-          << what << ": entry (" << r << ", " << c << ") is " << m(r, c) << ", want " << rows[r][c];
-}
-
-void expectEntries(const VECTOR& v, const std::vector<float>& expected, const std::string& what)
-{
-  ASSERT_EQ(v.size(), int(expected.size())) << what;
-  for (int i = 0; i < v.size(); i++)
-    EXPECT_TRUE(sameBits(v[i], expected[i]))
-        << what << ": entry " << i << " is " << v[i] << ", want " << expected[i];
-}
-
-std::string tempPath(const std::string& suffix)
-{
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + "MATRIX_" + info->name() + "_" + suffix;
-}
-
-std::string fileBytes(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string int32Bytes(int32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
-std::string doubleBytes(double value) { return std::string(reinterpret_cast<const char*>(&value), 8); }
 std::string recordBytes(int32_t rows, int32_t cols, const std::vector<double>& entries)
 {
   std::string bytes = int32Bytes(rows) + int32Bytes(cols);

@@ -2,6 +2,7 @@
 // this toolkit did not write. PYTHON3 is the interpreter that has NumPy,
 // fixed when the tests are configured.
 #include "MATRIX.h"
+#include "linalg_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::string tempPath(const std::string& suffix)
-{
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + "MATRIX_numpy_" + info->name() + "_" + suffix;
-}
 
 // Runs a Python script and returns what it prints; fails the test when the
 // interpreter or NumPy is missing or the script fails.

@@ -1,4 +1,5 @@
 #include "VECTOR.h"
+#include "linalg_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -20,42 +21,9 @@ namespace {
 const float NaN = std::numeric_limits<float>::quiet_NaN();
 const float Inf = std::numeric_limits<float>::infinity();
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 VECTOR vectorOf(const std::vector<float>& entries) { return VECTOR(entries); }
 
-void expectEntries(const VECTOR& v, const std::vector<float>& expected, const std::string& what)
-{
-  ASSERT_EQ(v.size(), int(expected.size())) << what;
-  for (int i = 0; i < v.size(); i++)
-    EXPECT_TRUE(sameBits(v[i], expected[i]))
-        << what << ": entry " << i << " is " << v[i] << ", want " << expected[i];
-}
-
-// A file name of its own for each test, in the test's temporary directory.
-std::string tempPath(const std::string& suffix)
-{
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + "VECTOR_" + info->name() + "_" + suffix;
-}
-
-std::string fileBytes(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 // The record as the format defines it, built without the class.
-std::string int32Bytes(int32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
-std::string doubleBytes(double value) { return std::string(reinterpret_cast<const char*>(&value), 8); }
 std::string recordBytes(int32_t count, const std::vector<double>& entries)
 {
   std::string bytes = int32Bytes(count);
