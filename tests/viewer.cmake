@@ -12,3 +12,7 @@ add_python_test(e2e_viewer_keys e2e_viewer_keys.py)
 add_python_test(e2e_viewer_mouse e2e_viewer_mouse.py)
 add_python_test(e2e_viewer_movie e2e_viewer_movie.py)
 add_python_test(e2e_viewer_files e2e_viewer_files.py)
+
+# The exercise hooks in GLUT's real main loop, with hooks that count.
+add_gl_test(gl_viewer_hooks gl_viewer_hooks.cpp)
+target_link_libraries(gl_viewer_hooks PRIVATE viewer)

@@ -15,6 +15,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 extern int xRes, yRes;
 extern int xScreenRes, yScreenRes;
@@ -132,9 +133,45 @@ void glutMouseClick(int button, int state, int x, int y);
 void glutMouseMotion(int x, int y);
 void glutPassiveMouseMotion(int x, int y);
 
-// Hooks for exercise code: a program that links the viewer library supplies
-// them. The viewer does not call them yet.
+// --- Exercise code ------------------------------------------------------------
+//
+// An exercise is a program that defines the two hooks below and links the
+// viewer library, which brings main(): in CMake, one line,
+//   add_field_viewer_exercise(heat heat.cpp)
+// (FieldViewer::viewer and FieldViewer::linalg are linked for you). The plain
+// field_viewer defines both hooks empty (runHooks.cpp).
+//
+//   runOnce()       runs once, after the window and its GL context exist and
+//                   the callbacks are registered, before the first frame is
+//                   drawn. Set up the field and your own state here.
+//   runEverytime()  runs at the start of every idle cycle while `animate` is
+//                   set (key 'a' toggles it; it starts false, and runOnce may
+//                   set it), before the field is uploaded: each call is one
+//                   step, shown at the next display, and one movie frame
+//                   while a capture runs. It is never called while `animate`
+//                   is clear.
+//
+// Both run on the one GLUT thread, between the viewer's own callbacks, so
+// they may read and write every global above without locking. What an
+// exercise usually touches:
+//   field       the picture: 0 to 1 per component, shown black to full
+//               intensity. The user's painting sets a cell's red to 1, and
+//               key 'r' replaces the whole field (and its size).
+//   xRes, yRes  must equal field.xRes() and field.yRes(): after resizing the
+//               field, copy its size into them (and call
+//               centerCameraOnField() if it is not square).
+//   animate     whether time runs.
+//   twister     the viewer's random generator (MT19937, seed 123456).
+//   the toolkit FIELD_2D for scalar quantities, colorize() (colormap.h) to
+//               show them in `field`, VECTOR and MATRIX, the file writers.
+// and `exerciseArguments`, below. Fatal ends go through endProgram
+// (programEnd.h).
 void runOnce();
 void runEverytime();
+
+// The command-line arguments that GLUT did not take for itself (-display,
+// -geometry, ...), without the program's name; set by main before the window
+// opens.
+extern std::vector<std::string> exerciseArguments;
 
 #endif

@@ -110,6 +110,9 @@ void glutDisplay()
 
 void glutIdle()
 {
+  // The step comes before the upload, so the next display (and, while a
+  // capture runs, the next movie frame) shows exactly this step.
+  if (animate) runEverytime();
   updateTexture(field);
   glutPostRedisplay();
 }
@@ -136,6 +139,9 @@ int glvuWindow()
   glutMouseFunc(glutMouseClick);
   glutMotionFunc(glutMouseMotion);
   glutPassiveMotionFunc(glutPassiveMouseMotion);
+
+  // The window and its GL context exist; nothing has been drawn yet.
+  runOnce();
 
   glutMainLoop();
   return 0;

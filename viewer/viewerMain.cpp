@@ -6,6 +6,8 @@ int main(int argc, char** argv)
 {
   centerCameraOnField();
   glutInit(&argc, argv);
+  // What GLUT left of the command line belongs to the exercise.
+  exerciseArguments.assign(argv + 1, argv + argc);
   glvuWindow();
   return 0;
 }

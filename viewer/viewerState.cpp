@@ -24,6 +24,8 @@ int mouseButton = -1, mouseState = -1, mouseModifiers = -1;
 QUICKTIME_MOVIE movie;
 std::mt19937 twister(123456);
 
+std::vector<std::string> exerciseArguments;
+
 float worldWidth()
 {
   return xRes < yRes ? static_cast<float>(xRes) / static_cast<float>(yRes) : 1.0f;
