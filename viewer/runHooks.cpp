@@ -1,5 +1,7 @@
-// The exercise hooks of the plain viewer: it has no simulation of its own.
+// The exercise hooks of the plain viewer, which has no simulation of its own.
+// They are weak definitions: a program that defines its own runOnce or
+// runEverytime (or both) uses those instead.
 #include "viewer.h"
 
-void runOnce() {}
-void runEverytime() {}
+__attribute__((weak)) void runOnce() {}
+__attribute__((weak)) void runEverytime() {}

@@ -1,0 +1,50 @@
+// Heat diffusion on a plate with insulated edges: the simulation of the heat
+// example exercise, kept apart from the window so that tests run it alone.
+//
+// The plate is a FIELD_2D of temperatures, 0 (cold) to 1 (hot). Each step is
+// one explicit (forward Euler) step of du/dt = laplacian(u) on the grid:
+//   u(x, y) += rate * (sum over the cell's neighbours n of (u(n) - u(x, y)))
+// Only neighbours inside the plate count: no heat flows through the edges, so
+// the total heat stays what it was (up to float rounding).
+#ifndef HEAT_DIFFUSION_H
+#define HEAT_DIFFUSION_H
+
+#include "COLOR_FIELD_2D.h"
+#include "FIELD_2D.h"
+
+#include <string>
+#include <vector>
+
+// The rate used by the exercise. The step is stable for rates up to 1/4:
+// each new value is then a weighted average of the old values around it with
+// weights (1 - 4 rate, rate, rate, rate, rate) that are never negative, so no
+// value leaves the range of the old ones and nothing oscillates or grows.
+// 0.2 leaves a margin and still spreads visibly every frame.
+const float heatRate = 0.2f;
+
+// One step with insulated edges.
+void diffuseInsulated(FIELD_2D& heat, float rate);
+
+// Heat the user put into the picture: a cell of `picture` whose color is not
+// the one the exercise showed there (`shown`) was changed by the viewer's
+// painting, which sets red to 1, or by reading a picture with key 'r'; its
+// heat becomes its red component. Every cell counts as changed when
+// `picture` is not the size of `shown`; `heat` then takes that size.
+void takeHeatFromPicture(const COLOR_FIELD_2D& picture, const COLOR_FIELD_2D& shown,
+                         FIELD_2D& heat);
+
+// The command line of the exercise: example_heat [cells [steps]]
+struct HEAT_SETTINGS {
+  int cells = 100;         // the plate is cells by cells, 2 to 2000
+  int stepsPerFrame = 1;   // steps taken before each frame, 1 to 100
+};
+
+// Reads the arguments into `settings`. A missing argument keeps its default;
+// anything else than a plain decimal count in range, or a third argument,
+// is refused: false, with the reason in `problem`.
+bool readHeatArguments(const std::vector<std::string>& arguments, HEAT_SETTINGS& settings,
+                       std::string& problem);
+
+extern const char* const heatUsage;
+
+#endif

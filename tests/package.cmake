@@ -1,0 +1,10 @@
+# The installed package: two projects of their own, a toolkit user and an
+# exercise, configured, built and run against a fresh install of this build.
+add_test(NAME package_consumers
+         COMMAND ${XVFB_RUN} ${CMAKE_CURRENT_SOURCE_DIR}/package/run_consumers.sh
+                 ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${SYSTEM_PYTHON3}
+                 -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+                 "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
+                 "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}")
+set_tests_properties(package_consumers PROPERTIES LABELS e2e TIMEOUT 300
+  ENVIRONMENT "LP_NUM_THREADS=2")
