@@ -137,12 +137,19 @@ class XServer:
 
 
 class Viewer:
-    """One field_viewer process in a fresh working directory of its own."""
+    """One field_viewer process in a fresh working directory of its own.
+    An exercise program built on the viewer runs the same way: `program`
+    and its `arguments`, and `first_frame(image)` to tell its first picture
+    (the plain viewer's is all black)."""
 
-    def __init__(self, xserver, workdir=None, setup=None):
+    def __init__(self, xserver, workdir=None, setup=None, program=None, arguments=(),
+                 first_frame=None):
         self.x = xserver
         self.workdir = workdir or tempfile.mkdtemp(prefix="e2e_viewer_")
         self.setup = setup
+        self.program = program or VIEWER
+        self.arguments = list(arguments)
+        self.first_frame = first_frame or (lambda image: bool(np.all(image == 0)))
         self.process = None
 
     def __enter__(self):
@@ -154,15 +161,15 @@ class Viewer:
             # A few rendering threads are plenty for one small window and keep
             # parallel test runs from starving each other.
             env = dict(self.x.env, LP_NUM_THREADS="2")
-            self.process = subprocess.Popen([VIEWER], cwd=self.workdir, env=env,
+            self.process = subprocess.Popen([self.program, *self.arguments], cwd=self.workdir,
+                                            env=env,
                                             stdout=out, stderr=err, stdin=subprocess.DEVNULL)
         try:
             window = self.xdotool("search", "--sync", "--onlyvisible", "--name",
                                   "^Field Viewer$")
             self.window = window.split()[0]
-            # The window exists before its first frame: wait for the black
-            # field.
-            wait_until(self._shows_first_frame, "the first frame (all black)")
+            # The window exists before its first frame: wait for it.
+            wait_until(self._shows_first_frame, "the first frame")
         except BaseException:
             self.__exit__(*sys.exc_info())
             raise
@@ -170,7 +177,7 @@ class Viewer:
 
     def _shows_first_frame(self):
         try:
-            return bool(np.all(self.screenshot() == 0))
+            return self.first_frame(self.screenshot())
         except Failure:
             return False  # not yet readable
 

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""The heat example exercise in the real window, with real input: time
+stands still until 'a', runs frame after frame, stops on 'a' again; painted
+heat spreads; a movie recorded while time runs changes from frame to frame;
+bad arguments give the usage line and status 2."""
+import os
+import subprocess
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from viewer_harness import (TIMEOUT, Viewer, cell_colors, check, is_background,  # noqa: E402
+                            run, wait_until, window_of_cell)
+
+EXERCISE = os.path.abspath(os.environ["HEAT_EXERCISE"])
+USAGE = ("usage: example_heat [cells [steps]]   cells: the plate's side, 2 to 2000 (100); "
+         "steps: steps per frame, 1 to 100 (1)")
+
+
+def plate_shown(image):
+    """The first picture: the plate fills the window, a hot square in its
+    middle, cold around it."""
+    return (not is_background(image).any()
+            and not np.array_equal(image[400, 400], image[10, 10]))
+
+
+def heat_exercise(x, *arguments):
+    return Viewer(x, program=EXERCISE, arguments=arguments, first_frame=plate_shown)
+
+
+def settled(v):
+    """A screenshot once two in a row agree."""
+    last = [v.screenshot()]
+
+    def same_again():
+        image = v.screenshot()
+        same = np.array_equal(image, last[0])
+        last[0] = image
+        return same
+    wait_until(same_again, "two screenshots in a row that agree")
+    return last[0]
+
+
+def test_time_runs_only_between_two_presses_of_a(x):
+    with heat_exercise(x) as v:
+        v.point(400, 400)
+        still = v.screenshot()
+        for _ in range(3):
+            v.sync()
+            check(np.array_equal(v.screenshot(), still), "the picture changed before 'a'")
+
+        v.key("a")
+        previous = still
+        for n in range(4):
+            previous = v.wait_for_picture(
+                lambda image, p=previous: not np.array_equal(image, p),
+                f"change {n + 1} of the picture after 'a'")
+        # The square's heat spreads: the cells just outside it warm up.
+        edge = cell_colors(previous)[50, 38]
+        check(not np.array_equal(edge, cell_colors(still)[50, 38]),
+              "the cell next to the hot square did not warm up")
+
+        v.key("a")
+        v.sync()
+        stopped = settled(v)
+        for _ in range(3):
+            v.sync()
+            check(np.array_equal(v.screenshot(), stopped), "the picture changes after 'a' again")
+        check(v.output_without_banners() == "", f"output {v.output()!r}")
+
+
+def painted(colors):
+    """Cells that show full red: painted, and not yet heat (viridis never
+    reaches full red)."""
+    return colors[..., 0] == 255
+
+
+def test_painted_heat_spreads(x):
+    with heat_exercise(x) as v:
+        cold = cell_colors(v.screenshot())[10, 10].copy()
+        # Paint cells (10..12, 10) with time stopped: painting sets red to 1
+        # and keeps green and blue, and time is needed to make it heat.
+        v.drag(window_of_cell(10, 10), [window_of_cell(11, 10), window_of_cell(12, 10)],
+               shift="held")
+        v.wait_for_picture(lambda image: painted(cell_colors(image)[10, 10:13]).all(),
+                           "the painted cells with full red")
+        v.key("a")
+
+        def spread(image):
+            colors = cell_colors(image)
+            # Heat reached the cells around the paint, painted cells now show
+            # as heat, and the cells as far from the square on the other
+            # side, which nobody painted, are still cold.
+            return (not painted(colors[10, 10:13]).any()
+                    and not np.array_equal(colors[10, 9], cold)
+                    and not np.array_equal(colors[12, 11], cold)
+                    and not np.array_equal(colors[8, 11], cold)
+                    and np.array_equal(colors[10, 89], cold)
+                    and np.array_equal(colors[10, 87], cold))
+        v.wait_for_picture(spread, "the painted heat spreading")
+
+
+def decode(path):
+    """Every frame of the movie as ffmpeg decodes it."""
+    result = subprocess.run(
+        ["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+        capture_output=True, timeout=120)
+    check(result.returncode == 0, f"ffmpeg cannot decode {path}: {result.stderr.decode()}")
+    return np.frombuffer(result.stdout, np.uint8).reshape(-1, 800, 800, 3)
+
+
+def test_movie_of_running_time_changes_every_frame(x):
+    # On a 200 by 200 plate every one of the first 5000 steps changes the
+    # picture, far more steps than the recording lasts.
+    with heat_exercise(x, "200") as v:
+        v.point(400, 400)
+        v.key("a", "m")
+        v.wait_for_output(" Starting to capture movie. \n")
+        previous = v.screenshot()
+        for n in range(2):
+            previous = v.wait_for_picture(
+                lambda image, p=previous: not np.array_equal(image, p),
+                f"change {n + 1} of the picture while recording")
+        v.key("m")
+        wait_until(lambda: " done." in v.output(), f"the movie written; output {v.output()!r}",
+                   timeout=60)
+        frames = decode(v.path("movie.mov"))
+        check(len(frames) >= 2, f"{len(frames)} frames in the movie")
+        same = [i for i in range(1, len(frames)) if np.array_equal(frames[i], frames[i - 1])]
+        check(not same, f"frames {same[:5]} equal the frames before them ({len(frames)} frames)")
+
+
+def test_bad_arguments_give_the_usage_and_status_2(x):
+    cases = [["abc"], ["-3"], ["1"], ["100", "0"], ["100", "x"], ["12", "1", "1"]]
+    for arguments in cases:
+        result = subprocess.run([EXERCISE, *arguments], env=dict(x.env, LP_NUM_THREADS="2"),
+                                capture_output=True, text=True, timeout=TIMEOUT)
+        check(result.returncode == 2, f"{arguments}: status {result.returncode}")
+        lines = result.stderr.splitlines()
+        check(len(lines) == 2 and lines[0].startswith("example_heat: ") and lines[1] == USAGE,
+              f"{arguments}: standard error {result.stderr!r}")
+        check(result.stdout == "", f"{arguments}: output {result.stdout!r}")
+
+
+if __name__ == "__main__":
+    run([test_time_runs_only_between_two_presses_of_a, test_painted_heat_spreads,
+         test_movie_of_running_time_changes_every_frame,
+         test_bad_arguments_give_the_usage_and_status_2])
