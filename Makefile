@@ -13,14 +13,26 @@ BUILD_PACKAGES := cmake make g++ pkg-config libpng-dev libjpeg62-turbo-dev \
 TEST_PACKAGES := xvfb xauth xdotool x11-utils libgl1-mesa-dri ffmpeg imagemagick \
   python3 python3-pil python3-numpy
 
+# The colormap tests compare with matplotlib's viridis.
+TEST_PACKAGES += python3-matplotlib
+
 .PHONY: run test build configure build-packages test-packages clean
 
-run: build-packages build
+# make run [PROGRAM=example_heat] [ARGS="200 2"]: checks for a display, then
+# builds that one program (not the tests and benchmarks) and starts it.
+PROGRAM ?= field_viewer
+run: build-packages
 	@if [ -z "$$DISPLAY" ]; then \
 	  echo "make run: no X display: DISPLAY is not set (start it from a desktop session, or set DISPLAY)"; \
 	  exit 1; \
 	fi
-	./$(BUILD_DIR)/field_viewer
+	@if command -v xdpyinfo >/dev/null 2>&1 && ! xdpyinfo >/dev/null 2>&1; then \
+	  echo "make run: no X display: cannot open display $$DISPLAY"; \
+	  exit 1; \
+	fi
+	@$(MAKE) configure
+	cmake --build $(BUILD_DIR) --target $(PROGRAM) -j $(JOBS)
+	./$(BUILD_DIR)/$(PROGRAM) $(ARGS)
 
 test: build-packages test-packages build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)

@@ -138,8 +138,9 @@ void glutPassiveMouseMotion(int x, int y);
 // An exercise is a program that defines the two hooks below and links the
 // viewer library, which brings main(): in CMake, one line,
 //   add_field_viewer_exercise(heat heat.cpp)
-// (FieldViewer::viewer and FieldViewer::linalg are linked for you). The plain
-// field_viewer defines both hooks empty (runHooks.cpp).
+// (FieldViewer::viewer and FieldViewer::linalg are linked for you). The
+// library's own hooks are empty weak definitions (runHooks.cpp), so an
+// exercise may leave either out; the plain field_viewer uses them.
 //
 //   runOnce()       runs once, after the window and its GL context exist and
 //                   the callbacks are registered, before the first frame is
