@@ -7,7 +7,7 @@ int main(int argc, char** argv)
   centerCameraOnField();
   glutInit(&argc, argv);
   // What GLUT left of the command line belongs to the exercise.
-  exerciseArguments.assign(argv + 1, argv + argc);
+  if (argc > 1) exerciseArguments.assign(argv + 1, argv + argc);
   glvuWindow();
   return 0;
 }
