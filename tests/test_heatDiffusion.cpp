@@ -1,6 +1,7 @@
 // The heat example's simulation without a window: conservation with
 // insulated edges, the decay of cosine modes as the discrete Laplacian
 // predicts, the heat the user puts into the picture, and the command line.
+#include "colormap.h"
 #include "heatDiffusion.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,18 @@ TEST(heatDiffusion, ChangedCellsOfThePictureBecomeHeat)
       const bool painted = (x == 1 && y == 0) || (x == 2 && y == 1);
       EXPECT_EQ(heat(x, y), painted ? 1.0f : 0.5f) << "cell " << x << ", " << y;
     }
+
+  // Painting shows on every color the exercise can show: viridis never
+  // reaches full red.
+  for (int i = 0; i < 256; i++) {
+    COLOR_FIELD_2D one(1, 1), paintedOne(1, 1);
+    one[0] = viridisEntry(i);
+    paintedOne[0] = one[0];
+    paintedOne[0].x = 1.0f;
+    FIELD_2D cell(1, 1);
+    takeHeatFromPicture(paintedOne, one, cell);
+    EXPECT_EQ(cell[0], 1.0f) << "painting over viridis entry " << i << " went unseen";
+  }
 
   // A picture of another size (key 'r') becomes the heat, red for red.
   COLOR_FIELD_2D read(2, 1);
