@@ -34,9 +34,10 @@ TEST(heatDiffusion, InsulatedEdgesKeepTheTotalHeat)
     lowest = std::min(lowest, u.min());
     highest = std::max(highest, u.max());
   }
-  // Float rounding only: each step rounds every cell once, a few parts in
-  // 1e8 of its value, and the roundings do not add up in one direction.
-  EXPECT_NEAR(total(u) / before, 1.0, 1e-5) << "total " << total(u) << ", was " << before;
+  // Float rounding only (about 3e-8 here): each step rounds every cell once,
+  // a few parts in 1e8 of its value, and the roundings do not add up in one
+  // direction. One cell's heat lost through an edge would be 1e-3.
+  EXPECT_NEAR(total(u) / before, 1.0, 1e-6) << "total " << total(u) << ", was " << before;
   // A stable step stays within the range it started in.
   EXPECT_GE(lowest, 0.0f);
   EXPECT_LE(highest, 1.0f);
