@@ -78,26 +78,27 @@ def painted(colors):
 
 def test_painted_heat_spreads(x):
     with heat_exercise(x) as v:
-        cold = cell_colors(v.screenshot())[10, 10].copy()
-        # Paint cells (10..12, 10) with time stopped: painting sets red to 1
-        # and keeps green and blue, and time is needed to make it heat.
-        v.drag(window_of_cell(10, 10), [window_of_cell(11, 10), window_of_cell(12, 10)],
-               shift="held")
-        v.wait_for_picture(lambda image: painted(cell_colors(image)[10, 10:13]).all(),
+        # Paint cells 8..12 of rows 9..11 with time stopped: painting sets red
+        # to 1 and keeps green and blue; time turns it into heat.
+        for row in (9, 10, 11):
+            v.drag(window_of_cell(8, row), [window_of_cell(c, row) for c in range(9, 13)],
+                   shift="held")
+        v.wait_for_picture(lambda image: painted(cell_colors(image)[9:12, 8:13]).all(),
                            "the painted cells with full red")
         v.key("a")
 
+        def mirrored(colors, cx, cy):
+            """Cell (cx, cy) and its mirror image across the plate's middle,
+            which gets as much heat from the square and none of the paint."""
+            return colors[cy, cx], colors[cy, 99 - cx]
+
         def spread(image):
             colors = cell_colors(image)
-            # Heat reached the cells around the paint, painted cells now show
-            # as heat, and the cells as far from the square on the other
-            # side, which nobody painted, are still cold.
-            return (not painted(colors[10, 10:13]).any()
-                    and not np.array_equal(colors[10, 9], cold)
-                    and not np.array_equal(colors[12, 11], cold)
-                    and not np.array_equal(colors[8, 11], cold)
-                    and np.array_equal(colors[10, 89], cold)
-                    and np.array_equal(colors[10, 87], cold))
+            # The painted cells show heat now, and the cells around them are
+            # warmer than their mirror images.
+            return (not painted(colors[9:12, 8:13]).any()
+                    and all(not np.array_equal(*mirrored(colors, cx, cy))
+                            for cx, cy in ((7, 10), (11, 13), (11, 7))))
         v.wait_for_picture(spread, "the painted heat spreading")
 
 
