@@ -27,6 +27,7 @@
 #include "VECTOR.h"
 #include "programEnd.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -37,7 +38,10 @@ public:
   MATRIX(int rows, int cols);
   // Copies rows * cols floats, read row by row.
   MATRIX(int rows, int cols, float* data);
-  explicit MATRIX(const char* filename);
+  // Implicit: MATRIX m = "a.mat"; reads the file.
+  MATRIX(const char* filename);
+  // A literal 0 or nullptr would otherwise pass as a null file name.
+  MATRIX(std::nullptr_t) = delete;
   MATRIX(const MATRIX& m);
   MATRIX(MATRIX&& m) noexcept;
   virtual ~MATRIX();

@@ -32,9 +32,12 @@
 class VECTOR {
 public:
   VECTOR();
+  // Explicit, so that `v = 3;` cannot silently turn into a resize to three
+  // zeros; write VECTOR v(3).
   explicit VECTOR(int size);
-  explicit VECTOR(const char* filename);
-  explicit VECTOR(FILE* file);
+  // Implicit, so that VECTOR v = "a.vec"; and VECTOR w = file; read a record.
+  VECTOR(const char* filename);
+  VECTOR(FILE* file);
   VECTOR(const VECTOR& v);
   VECTOR(VECTOR&& v) noexcept;
   VECTOR(const std::vector<float>& v);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Exact comparison: -0 and +0 differ, NaN equals NaN.
@@ -73,5 +74,12 @@ inline void writeBytes(const std::string& path, const std::string& bytes)
 // Pieces of a record as the format defines them (little-endian host).
 inline std::string int32Bytes(int32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
 inline std::string doubleBytes(double value) { return std::string(reinterpret_cast<const char*>(&value), 8); }
+
+// Whether `T t = 0;` compiles. A literal 0 is also a null pointer, so a type
+// with an implicit constructor from a pointer may accept it.
+template <typename T> void acceptCopy(T);
+template <typename T, typename = void> struct initialisableFromZero : std::false_type {};
+template <typename T>
+struct initialisableFromZero<T, std::void_t<decltype(acceptCopy<T>(0))>> : std::true_type {};
 
 #endif

@@ -63,6 +63,30 @@ TEST(VECTOR, Construction)
   EXPECT_EQ(copy.size(), 0) << "a moved-from vector is empty";
 }
 
+// Checked when this file compiles: VECTOR v = "a.vec"; and VECTOR w = file;
+// are written as the constructors are declared, while a size must be
+// spelled out, VECTOR v(3), and a literal 0 or nullptr (a null name or
+// stream) is refused.
+TEST(VECTOR, ImplicitFromAFileNameOrAStreamButNotFromASize)
+{
+  static_assert(std::is_convertible_v<const char*, VECTOR>);
+  static_assert(std::is_convertible_v<FILE*, VECTOR>);
+  static_assert(!std::is_convertible_v<int, VECTOR>);
+  static_assert(!std::is_convertible_v<std::nullptr_t, VECTOR>);
+  static_assert(!initialisableFromZero<VECTOR>::value);
+
+  const std::string path = tempPath("implicit.vec");
+  vectorOf({1, 2}).write(path.c_str());
+  VECTOR byName = path.c_str();
+  expectEntries(byName, {1, 2}, "VECTOR v = name");
+  FILE* in = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  VECTOR fromStream = in;
+  std::fclose(in);
+  expectEntries(fromStream, {1, 2}, "VECTOR w = file");
+  std::remove(path.c_str());
+}
+
 TEST(VECTOR, NegativeSizeRaisesAllocationFailure)
 {
   EXPECT_THROW(VECTOR(-1), std::bad_alloc);
