@@ -166,6 +166,61 @@ void DgeevDirect(benchmark::State& state)
 }
 BENCHMARK(DgeevDirect)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// Many small records from one stream: 100,000 three-entry vectors, read one
+// after another as a program reading a log of states would.
+constexpr int streamRecords = 100000;
+constexpr int streamEntries = 3;
+
+FILE* recordStream()
+{
+  FILE* file = std::tmpfile();
+  VECTOR v(streamEntries);
+  for (int i = 0; i < streamRecords; i++) {
+    v[0] = float(i);
+    v.write(file);
+  }
+  std::fflush(file);
+  return file;
+}
+
+void VectorRecordsFromStream(benchmark::State& state)
+{
+  FILE* file = recordStream();
+  VECTOR v;
+  for (auto _ : state) {
+    std::rewind(file);
+    for (int i = 0; i < streamRecords; i++) v.read(file);
+    benchmark::DoNotOptimize(v.data());
+  }
+  if (v.size() != streamEntries || v[0] != float(streamRecords - 1))
+    state.SkipWithError("the last record did not read back");
+  std::fclose(file);
+  state.counters["goal"] = 3;
+  state.SetItemsProcessed(state.iterations() * streamRecords);
+}
+BENCHMARK(VectorRecordsFromStream)->Name("ours:VectorRecordsFromStream")->Unit(benchmark::kMillisecond);
+
+// The same bytes through plain fread calls, one for each count and one for
+// each record's entries, with nothing checked and nothing allocated.
+void PlainFreadRecords(benchmark::State& state)
+{
+  FILE* file = recordStream();
+  double entries[streamEntries];
+  int32_t count = 0;
+  for (auto _ : state) {
+    std::rewind(file);
+    for (int i = 0; i < streamRecords; i++) {
+      if (std::fread(&count, sizeof count, 1, file) != 1 ||
+          std::fread(entries, sizeof(double), streamEntries, file) != size_t(streamEntries))
+        state.SkipWithError("short read");
+    }
+    benchmark::DoNotOptimize(entries);
+  }
+  std::fclose(file);
+  state.SetItemsProcessed(state.iterations() * streamRecords);
+}
+BENCHMARK(PlainFreadRecords)->Name("floor:VectorRecordsFromStream")->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -292,6 +292,43 @@ TEST(VECTOR, SeveralRecordsInOneStream)
   std::remove(path.c_str());
 }
 
+// Small records are read in one piece, larger ones chunk by chunk, and on a
+// pipe their array grows with the data: sizes on either side of those steps
+// must all come back exact, from a file and through a pipe.
+TEST(VECTOR, RecordsOfEverySizeReadBackFromAFileAndAPipe)
+{
+  const std::vector<int> sizes = {0, 1, 32, 33, 8192, 8193, 20000, 3};
+  const std::string path = tempPath("sizes.bin");
+  std::vector<VECTOR> written;
+  FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  for (int size : sizes) {
+    VECTOR v(size);
+    for (int i = 0; i < size; i++) v[i] = float(i) / 7 - float(size);
+    v.write(out);
+    written.push_back(v);
+  }
+  ASSERT_EQ(std::fclose(out), 0);
+
+  for (const bool throughPipe : {false, true}) {
+    FILE* in = throughPipe ? popen(("cat '" + path + "'").c_str(), "r") : std::fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    VECTOR v = vectorOf({42});
+    for (size_t k = 0; k < sizes.size(); k++) {
+      v.read(in);
+      const std::string what = std::string(throughPipe ? "pipe" : "file") + ", record of " +
+                               std::to_string(sizes[k]);
+      expectEntries(v, std::vector<float>(written[k].data(), written[k].data() + sizes[k]), what);
+    }
+    EXPECT_EQ(std::fgetc(in), EOF) << "every byte consumed";
+    if (throughPipe)
+      EXPECT_EQ(pclose(in), 0);
+    else
+      std::fclose(in);
+  }
+  std::remove(path.c_str());
+}
+
 TEST(VECTOR, MissingFileLeavesTheVector)
 {
   const std::string path = tempPath("missing.vec");
