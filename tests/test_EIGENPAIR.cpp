@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#ifdef LINALG_OPENBLAS
+extern "C" void openblas_set_num_threads(int threads);
+extern "C" int openblas_get_num_threads(void);
+#endif
+
 namespace {
 
 const float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -289,5 +294,25 @@ TEST(EIGENPAIR, RandomMatricesSatisfyTheirEigenEquation)
   EXPECT_GT(realPairs, 50) << "the fixture covers real eigenvalues";
   EXPECT_GT(complexPairs, 10) << "the fixture covers complex pairs";
 }
+
+#ifdef LINALG_OPENBLAS
+// eigensystem picks OpenBLAS's thread count for its own call only: the rest
+// of the program keeps the count it had, whatever the size of the matrix.
+TEST(EIGENPAIR, OpenBLASThreadCountIsRestored)
+{
+  const int before = openblas_get_num_threads();
+  for (int threads : {3, 1}) {
+    openblas_set_num_threads(threads);
+    for (int n : {4, 60}) {
+      MATRIX A(n, n);
+      for (int i = 0; i < n; i++) A(i, (i + 1) % n) = 1;
+      const Decomposition d = decompose(A);
+      EXPECT_EQ(d.printed, " Error value: 0\n") << n;
+      EXPECT_EQ(openblas_get_num_threads(), threads) << "after a " << n << " x " << n << " matrix";
+    }
+  }
+  openblas_set_num_threads(before);
+}
+#endif
 
 }  // namespace
