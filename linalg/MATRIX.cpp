@@ -189,8 +189,7 @@ void MATRIX::write(const char* filename)
   }
   bool written = binaryRecord::writeCount(file, _rows) && binaryRecord::writeCount(file, _cols);
   written = binaryRecord::writeEntries(file, _values, entries()) && written;
-  written = std::fclose(file) == 0 && written;
-  if (!written) {
+  if (!binaryRecord::closeWrittenFile(file, filename, written)) {
     std::printf(" Could not write file %s\n", filename);
     std::fflush(stdout);
   }
@@ -198,9 +197,13 @@ void MATRIX::write(const char* filename)
 
 void MATRIX::write(FILE* file)
 {
-  binaryRecord::writeCount(file, _rows);
-  binaryRecord::writeCount(file, _cols);
-  binaryRecord::writeEntries(file, _values, entries());
+  const bool failedBefore = std::ferror(file);
+  bool written = binaryRecord::writeCount(file, _rows) && binaryRecord::writeCount(file, _cols);
+  written = binaryRecord::writeEntries(file, _values, entries()) && written;
+  if (!written && !failedBefore) {
+    std::printf(" Could not write matrix record to stream\n");
+    std::fflush(stdout);
+  }
 }
 
 MATRIX MATRIX::transpose() const
@@ -309,7 +312,10 @@ void MATRIX::writeMatlab(std::string filename, std::string variableName)
     std::fprintf(file, "; ");
   }
   std::fprintf(file, "];\n");
-  std::fclose(file);
+  if (!binaryRecord::closeWrittenFile(file, filename.c_str(), true)) {
+    std::printf(" Could not write file %s\n", filename.c_str());
+    std::fflush(stdout);
+  }
 }
 
 namespace {

@@ -17,3 +17,7 @@ target_link_libraries(test_MATRIX_numpy PRIVATE linalg GTest::gtest GTest::gtest
 target_compile_definitions(test_MATRIX_numpy PRIVATE PYTHON3="${SYSTEM_PYTHON3}")
 gtest_discover_tests(test_MATRIX_numpy PROPERTIES LABELS unit
                      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 30)
+
+# The writers when a folder, the disk or the stream refuses them.
+add_unit_test(test_linalg_writers test_linalg_writers.cpp)
+target_link_libraries(test_linalg_writers PRIVATE linalg)
