@@ -42,7 +42,7 @@ public:
     const char* chosen = std::getenv("OPENBLAS_NUM_THREADS");
     if (n < largeMatrix && (chosen == nullptr || *chosen == '\0')) {
       _saved = openblas_get_num_threads();
-      if (_saved > 1) openblas_set_num_threads(_saved);
+      if (_saved > 1) openblas_set_num_threads(1);
     }
 #else
     static_cast<void>(n);

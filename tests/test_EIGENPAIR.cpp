@@ -12,8 +12,22 @@
 #include <vector>
 
 #ifdef LINALG_OPENBLAS
-extern "C" void openblas_set_num_threads(int threads);
+#include <dlfcn.h>
+#include <cstdlib>
+
 extern "C" int openblas_get_num_threads(void);
+
+// Every thread count that the program asks OpenBLAS for passes through here
+// on its way to OpenBLAS's own function, so the tests can see what
+// eigensystem asks for while it runs.
+static std::vector<int>* requestedThreadCounts = nullptr;
+extern "C" void openblas_set_num_threads(int threads)
+{
+  using Setter = void (*)(int);
+  static const Setter openblas = reinterpret_cast<Setter>(dlsym(RTLD_NEXT, "openblas_set_num_threads"));
+  if (requestedThreadCounts != nullptr) requestedThreadCounts->push_back(threads);
+  openblas(threads);
+}
 #endif
 
 namespace {
@@ -296,21 +310,41 @@ TEST(EIGENPAIR, RandomMatricesSatisfyTheirEigenEquation)
 }
 
 #ifdef LINALG_OPENBLAS
-// eigensystem picks OpenBLAS's thread count for its own call only: the rest
-// of the program keeps the count it had, whatever the size of the matrix.
-TEST(EIGENPAIR, OpenBLASThreadCountIsRestored)
+// With OpenBLAS a small matrix is solved on one thread, and the rest of the
+// program keeps the count it had; a count the user chose in
+// OPENBLAS_NUM_THREADS is left to OpenBLAS.
+TEST(EIGENPAIR, SmallMatricesRunOnOneOpenBLASThread)
 {
   const int before = openblas_get_num_threads();
-  for (int threads : {3, 1}) {
-    openblas_set_num_threads(threads);
-    for (int n : {4, 60}) {
-      MATRIX A(n, n);
-      for (int i = 0; i < n; i++) A(i, (i + 1) % n) = 1;
-      const Decomposition d = decompose(A);
-      EXPECT_EQ(d.printed, " Error value: 0\n") << n;
-      EXPECT_EQ(openblas_get_num_threads(), threads) << "after a " << n << " x " << n << " matrix";
-    }
+  const char* chosen = std::getenv("OPENBLAS_NUM_THREADS");
+  const std::string userChoice = chosen ? chosen : "";
+  struct Case { int threads; bool userChose; std::vector<int> requested; };
+  const Case cases[] = {
+    {3, false, {1, 3}},
+    {1, false, {}},
+    {3, true, {}},
+  };
+  for (const Case& c : cases) {
+    openblas_set_num_threads(c.threads);
+    if (c.userChose)
+      setenv("OPENBLAS_NUM_THREADS", "3", 1);
+    else
+      unsetenv("OPENBLAS_NUM_THREADS");
+    MATRIX A(60, 60);
+    for (int i = 0; i < 60; i++) A(i, (i + 1) % 60) = 1;
+    std::vector<int> requested;
+    requestedThreadCounts = &requested;
+    const Decomposition d = decompose(A);
+    requestedThreadCounts = nullptr;
+    const std::string what = std::to_string(c.threads) + " threads" + (c.userChose ? ", chosen by the user" : "");
+    EXPECT_EQ(d.printed, " Error value: 0\n") << what;
+    EXPECT_EQ(requested, c.requested) << what;
+    EXPECT_EQ(openblas_get_num_threads(), c.threads) << what << ": restored afterwards";
   }
+  if (chosen)
+    setenv("OPENBLAS_NUM_THREADS", userChoice.c_str(), 1);
+  else
+    unsetenv("OPENBLAS_NUM_THREADS");
   openblas_set_num_threads(before);
 }
 #endif
