@@ -29,21 +29,23 @@ namespace {
 // OpenBLAS's thread count for one call of the solver. With its fixed 5N
 // workspace dgeev reduces the matrix unblocked, through matrix-vector
 // products that extra threads only slow down until the matrix outgrows the
-// caches: measured on 15 cores, one thread was the fastest up to N = 500,
-// as fast as 8 or 15 at N = 1000, and 1.5 times slower than 4 at N = 2000.
-// So small matrices run on one thread and large ones on OpenBLAS's own
-// count; a count chosen in OPENBLAS_NUM_THREADS is used as it is. The
-// earlier count is restored afterwards, for the rest of the program.
+// caches. Measured on 15 cores: one thread was the fastest up to N = 1000
+// (at N = 100 to 500, 15 threads took 2 to 3.5 times as long); at N = 1500
+// and 2000 four threads took about two thirds of one thread's time, and
+// more threads gained little and lost much on a busy machine. A count
+// chosen in OPENBLAS_NUM_THREADS is used as it is. The earlier count is
+// restored afterwards, for the rest of the program.
 class SolverThreads {
 public:
   explicit SolverThreads(int n)
   {
 #ifdef LINALG_OPENBLAS
     const char* chosen = std::getenv("OPENBLAS_NUM_THREADS");
-    if (n < largeMatrix && (chosen == nullptr || *chosen == '\0')) {
-      _saved = openblas_get_num_threads();
-      if (_saved > 1) openblas_set_num_threads(1);
-    }
+    if (chosen != nullptr && *chosen != '\0') return;
+    _saved = openblas_get_num_threads();
+    const int wanted = n < largeMatrix ? 1 : std::min(_saved, largeMatrixThreads);
+    if (wanted != _saved) openblas_set_num_threads(wanted);
+    else _saved = 0;
 #else
     static_cast<void>(n);
 #endif
@@ -51,15 +53,16 @@ public:
   ~SolverThreads()
   {
 #ifdef LINALG_OPENBLAS
-    if (_saved > 1) openblas_set_num_threads(_saved);
+    if (_saved > 0) openblas_set_num_threads(_saved);
 #endif
   }
   SolverThreads(const SolverThreads&) = delete;
   SolverThreads& operator=(const SolverThreads&) = delete;
 
 private:
-  static constexpr int largeMatrix = 1000;
-  int _saved = 0;
+  static constexpr int largeMatrix = 1500;
+  static constexpr int largeMatrixThreads = 4;
+  int _saved = 0;  // the count to restore, 0 when it was not changed
 };
 
 // The entry count of a shape must fit the int indices used throughout; a

@@ -310,19 +310,22 @@ TEST(EIGENPAIR, RandomMatricesSatisfyTheirEigenEquation)
 }
 
 #ifdef LINALG_OPENBLAS
-// With OpenBLAS a small matrix is solved on one thread, and the rest of the
-// program keeps the count it had; a count the user chose in
-// OPENBLAS_NUM_THREADS is left to OpenBLAS.
-TEST(EIGENPAIR, SmallMatricesRunOnOneOpenBLASThread)
+// With OpenBLAS a matrix below 1500 x 1500 is solved on one thread and a
+// larger one on at most four; the rest of the program keeps the count it
+// had, and a count the user chose in OPENBLAS_NUM_THREADS is left alone.
+TEST(EIGENPAIR, OpenBLASThreadsFollowTheMatrixSize)
 {
   const int before = openblas_get_num_threads();
   const char* chosen = std::getenv("OPENBLAS_NUM_THREADS");
   const std::string userChoice = chosen ? chosen : "";
-  struct Case { int threads; bool userChose; std::vector<int> requested; };
+  struct Case { int n; int threads; bool userChose; std::vector<int> requested; };
   const Case cases[] = {
-    {3, false, {1, 3}},
-    {1, false, {}},
-    {3, true, {}},
+    {60, 3, false, {1, 3}},
+    {60, 1, false, {}},
+    {60, 3, true, {}},
+    // Diagonal, so that the solver has little to do even at this size.
+    {1500, 6, false, {4, 6}},
+    {1500, 2, false, {}},
   };
   for (const Case& c : cases) {
     openblas_set_num_threads(c.threads);
@@ -330,13 +333,15 @@ TEST(EIGENPAIR, SmallMatricesRunOnOneOpenBLASThread)
       setenv("OPENBLAS_NUM_THREADS", "3", 1);
     else
       unsetenv("OPENBLAS_NUM_THREADS");
-    MATRIX A(60, 60);
-    for (int i = 0; i < 60; i++) A(i, (i + 1) % 60) = 1;
+    MATRIX A(c.n, c.n);
+    for (int i = 0; i < c.n; i++) A(i, i) = float(i % 7);
     std::vector<int> requested;
     requestedThreadCounts = &requested;
     const Decomposition d = decompose(A);
     requestedThreadCounts = nullptr;
-    const std::string what = std::to_string(c.threads) + " threads" + (c.userChose ? ", chosen by the user" : "");
+    const std::string what = std::to_string(c.n) + " x " + std::to_string(c.n) + " on " +
+                             std::to_string(c.threads) + " threads" +
+                             (c.userChose ? ", chosen by the user" : "");
     EXPECT_EQ(d.printed, " Error value: 0\n") << what;
     EXPECT_EQ(requested, c.requested) << what;
     EXPECT_EQ(openblas_get_num_threads(), c.threads) << what << ": restored afterwards";
