@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,13 +71,14 @@ class Scratch {
 public:
   Scratch() : _path(tempPath("scratch"))
   {
-    std::system(("rm -rf '" + _path + "'").c_str());
-    EXPECT_EQ(mkdir(_path.c_str(), 0755), 0) << _path;
+    std::filesystem::remove_all(_path);
+    EXPECT_TRUE(std::filesystem::create_directory(_path)) << _path;
   }
   ~Scratch()
   {
     chmod(_path.c_str(), 0755);
-    std::system(("rm -rf '" + _path + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(_path, ignored);
   }
   std::string operator/(const std::string& name) const { return _path + "/" + name; }
   const std::string& path() const { return _path; }
