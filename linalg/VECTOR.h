@@ -19,8 +19,8 @@
 // name returns false, and every reader leaves the vector as it was when the
 // file is missing or its record is damaged (a negative count, or fewer
 // entries than the count announces). The writers by name return after their
-// report, and remove a regular file that they could not finish. A size that cannot be allocated raises
-// std::bad_alloc.
+// report, and remove a regular file that they could not finish. A size that
+// cannot be allocated raises std::bad_alloc.
 #ifndef VECTOR_H
 #define VECTOR_H
 
