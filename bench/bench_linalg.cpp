@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #ifdef LINALG_OPENBLAS
@@ -170,16 +171,22 @@ void DgeevOneThread(benchmark::State& state)
 BENCHMARK_TEMPLATE(DgeevOneThread, 100)->Name("floor:Eigensystem100")->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(DgeevOneThread, 300)->Name("floor:Eigensystem300")->Unit(benchmark::kMillisecond);
 
-#ifdef LINALG_OPENBLAS
-void DgeevThreads(benchmark::State& state)
+// The grid of sizes and thread counts takes minutes, so it only runs when
+// asked for with --thread_grid.
+void registerThreadGrid()
 {
-  runDgeevOnThreads(state, int(state.range(0)), int(state.range(1)));
-}
-BENCHMARK(DgeevThreads)
-    ->ArgsProduct({{100, 300, 500, 1000, 1500, 2000}, {1, 2, 4, 8, 15}})
-    ->ArgNames({"N", "threads"})
-    ->Unit(benchmark::kMillisecond);
+#ifdef LINALG_OPENBLAS
+  benchmark::RegisterBenchmark("DgeevThreads",
+                               [](benchmark::State& state) {
+                                 runDgeevOnThreads(state, int(state.range(0)), int(state.range(1)));
+                               })
+      ->ArgsProduct({{100, 300, 500, 1000, 1500, 2000}, {1, 2, 4, 8, 15}})
+      ->ArgNames({"N", "threads"})
+      ->Unit(benchmark::kMillisecond);
+#else
+  std::printf("--thread_grid: the linked LAPACK is not OpenBLAS, there are no threads to vary\n");
 #endif
+}
 
 // Many small records from one stream: 100,000 three-entry vectors, read one
 // after another as a program reading a log of states would.
@@ -238,4 +245,20 @@ BENCHMARK(PlainFreadRecords)->Name("floor:VectorRecordsFromStream")->Unit(benchm
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  std::vector<char*> args;
+  for (int i = 0; i < argc; i++) {
+    if (std::strcmp(argv[i], "--thread_grid") == 0)
+      registerThreadGrid();
+    else
+      args.push_back(argv[i]);
+  }
+  int count = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
