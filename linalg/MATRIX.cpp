@@ -33,9 +33,9 @@ namespace {
 // (at N = 100 to 500, 15 threads took 2 to 3.5 times as long); at N = 1500
 // and 2000 four threads took about two thirds of one thread's time, and
 // more threads gained little and lost much on a busy machine (the figures
-// come from bench_linalg --thread_grid). A count
-// chosen in OPENBLAS_NUM_THREADS is used as it is. The earlier count is
-// restored afterwards, for the rest of the program.
+// come from bench_linalg --thread_grid). A count chosen in
+// OPENBLAS_NUM_THREADS is used as it is. The earlier count is restored
+// afterwards, for the rest of the program.
 class SolverThreads {
 public:
   explicit SolverThreads(int n)
