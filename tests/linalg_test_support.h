@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -50,11 +52,18 @@ inline void expectMatrix(const MATRIX& m, const std::vector<std::vector<float>>&
           << what << ": entry (" << r << ", " << c << ") is " << m(r, c) << ", want " << rows[r][c];
 }
 
+// The test program's process, taken at start-up, so that a forked child of
+// a death test names the same files as its parent.
+inline const long testProcess = long(getpid());
+
 // A file name of its own for each test, in the test's temporary directory.
+// The process id keeps apart the same test run at the same time from
+// another build (the temporary directory is shared).
 inline std::string tempPath(const std::string& suffix)
 {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + info->test_suite_name() + "_" + info->name() + "_" + suffix;
+  return testing::TempDir() + info->test_suite_name() + "_" + info->name() + "_" +
+         std::to_string(testProcess) + "_" + suffix;
 }
 
 inline std::string fileBytes(const std::string& path)
