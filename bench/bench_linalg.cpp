@@ -1,7 +1,10 @@
-// The cost of the MATRIX class over the bare computation: products with a
-// VECTOR against plain loops in the same order of float operations, and
-// eigensystem against calling dgeev_ directly with the same arguments.
+// The cost of the toolkit over the bare computation: MATRIX products with a
+// VECTOR against plain loops in the same order of float operations,
+// eigensystem against dgeev_ called directly with the same arguments (and
+// dgeev_ on several OpenBLAS thread counts), and records read from a stream
+// against plain fread calls.
 #include "MATRIX.h"
+#include "dgeevTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,24 +12,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <random>
+#include <cstring>
 #include <vector>
 
-extern "C" void dgeev_(const char* jobvl, const char* jobvr, const int* n, double* a,
-                       const int* lda, double* wr, double* wi, double* vl, const int* ldvl,
-                       double* vr, const int* ldvr, double* work, const int* lwork, int* info,
-                       size_t jobvlLength, size_t jobvrLength);
+#ifdef LINALG_OPENBLAS
+extern "C" void openblas_set_num_threads(int threads);
+extern "C" int openblas_get_num_threads(void);
+#endif
 
 namespace {
-
-std::vector<float> randomEntries(size_t count, unsigned seed)
-{
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> entry(-1, 1);
-  std::vector<float> entries(count);
-  for (float& e : entries) e = entry(random);
-  return entries;
-}
 
 // eigensystem prints its status on every call; the benchmark keeps that
 // write (it is part of the cost) but sends it to /dev/null.
@@ -131,11 +125,15 @@ void PlainLoopVectorTimesRowsOutside(benchmark::State& state)
 }
 BENCHMARK(PlainLoopVectorTimesRowsOutside);
 
+// eigensystem as a program calls it, on the thread count it settles for N.
+// At N = 500 it is measured against the reference LAPACK (the floor comes
+// from bench_linalg_reference); at 100 and 300 against dgeev_ on one thread,
+// which it must not fall behind.
+template <int N>
 void Eigensystem(benchmark::State& state)
 {
-  const int n = int(state.range(0));
-  std::vector<float> entries = randomEntries(size_t(n) * n, 3);
-  MATRIX A(n, n, entries.data());
+  std::vector<float> entries = randomEntries(size_t(N) * N, eigenSeed);
+  MATRIX A(N, N, entries.data());
   VECTOR values;
   MATRIX vectors;
   SilencedStdout silence;
@@ -143,29 +141,124 @@ void Eigensystem(benchmark::State& state)
     A.eigensystem(values, vectors);
     benchmark::DoNotOptimize(vectors.data());
   }
+  state.counters["goal"] = N == 500 ? 0.4 : 1.05;
 }
-BENCHMARK(Eigensystem)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Eigensystem, 100)->Name("ours:Eigensystem100")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Eigensystem, 300)->Name("ours:Eigensystem300")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Eigensystem, 500)->Name("ours:Eigensystem500")->Unit(benchmark::kMillisecond);
 
-// dgeev_ overwrites its input, so every call starts from a fresh copy.
-void DgeevDirect(benchmark::State& state)
+// dgeev_ on a given number of threads of the linked LAPACK (OpenBLAS's; any
+// other LAPACK runs as it does). The thread counts that eigensystem picks
+// come from these figures.
+void runDgeevOnThreads(benchmark::State& state, int n, int threads)
 {
-  const int n = int(state.range(0));
-  const std::vector<float> entries = randomEntries(size_t(n) * n, 3);
-  std::vector<double> input(entries.size()), parts(2 * size_t(n)), left(entries.size()),
-      work(5 * size_t(n));
-  const char jobvl = 'V', jobvr = 'N';
-  const int lda = n, ldvl = n, ldvr = n, lwork = 5 * n;
-  int info = 0;
-  for (auto _ : state) {
-    std::copy(entries.begin(), entries.end(), input.begin());
-    dgeev_(&jobvl, &jobvr, &n, input.data(), &lda, parts.data(), parts.data() + n, left.data(),
-           &ldvl, nullptr, &ldvr, work.data(), &lwork, &info, 1, 1);
-    benchmark::DoNotOptimize(left.data());
-  }
-  if (info != 0) state.SkipWithError("dgeev_ failed");
+#ifdef LINALG_OPENBLAS
+  const int saved = openblas_get_num_threads();
+  openblas_set_num_threads(threads);
+  timeDgeev(state, n);
+  openblas_set_num_threads(saved);
+#else
+  static_cast<void>(threads);
+  timeDgeev(state, n);
+#endif
 }
-BENCHMARK(DgeevDirect)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+template <int N>
+void DgeevOneThread(benchmark::State& state)
+{
+  runDgeevOnThreads(state, N, 1);
+}
+BENCHMARK_TEMPLATE(DgeevOneThread, 100)->Name("floor:Eigensystem100")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(DgeevOneThread, 300)->Name("floor:Eigensystem300")->Unit(benchmark::kMillisecond);
+
+// The grid of sizes and thread counts takes minutes, so it only runs when
+// asked for with --thread_grid.
+void registerThreadGrid()
+{
+#ifdef LINALG_OPENBLAS
+  benchmark::RegisterBenchmark("DgeevThreads",
+                               [](benchmark::State& state) {
+                                 runDgeevOnThreads(state, int(state.range(0)), int(state.range(1)));
+                               })
+      ->ArgsProduct({{100, 300, 500, 1000, 1500, 2000}, {1, 2, 4, 8, 15}})
+      ->ArgNames({"N", "threads"})
+      ->Unit(benchmark::kMillisecond);
+#else
+  std::printf("--thread_grid: the linked LAPACK is not OpenBLAS, there are no threads to vary\n");
+#endif
+}
+
+// Many small records from one stream: 100,000 three-entry vectors, read one
+// after another as a program reading a log of states would.
+constexpr int streamRecords = 100000;
+constexpr int streamEntries = 3;
+
+FILE* recordStream()
+{
+  FILE* file = std::tmpfile();
+  VECTOR v(streamEntries);
+  for (int i = 0; i < streamRecords; i++) {
+    v[0] = float(i);
+    v.write(file);
+  }
+  std::fflush(file);
+  return file;
+}
+
+void VectorRecordsFromStream(benchmark::State& state)
+{
+  FILE* file = recordStream();
+  VECTOR v;
+  for (auto _ : state) {
+    std::rewind(file);
+    for (int i = 0; i < streamRecords; i++) v.read(file);
+    benchmark::DoNotOptimize(v.data());
+  }
+  if (v.size() != streamEntries || v[0] != float(streamRecords - 1))
+    state.SkipWithError("the last record did not read back");
+  std::fclose(file);
+  state.counters["goal"] = 3;
+  state.SetItemsProcessed(state.iterations() * streamRecords);
+}
+BENCHMARK(VectorRecordsFromStream)->Name("ours:VectorRecordsFromStream")->Unit(benchmark::kMillisecond);
+
+// The same bytes through plain fread calls, one for each count and one for
+// each record's entries, with nothing checked and nothing allocated.
+void PlainFreadRecords(benchmark::State& state)
+{
+  FILE* file = recordStream();
+  double entries[streamEntries];
+  int32_t count = 0;
+  for (auto _ : state) {
+    std::rewind(file);
+    for (int i = 0; i < streamRecords; i++) {
+      if (std::fread(&count, sizeof count, 1, file) != 1 ||
+          std::fread(entries, sizeof(double), streamEntries, file) != size_t(streamEntries))
+        state.SkipWithError("short read");
+    }
+    benchmark::DoNotOptimize(entries);
+  }
+  std::fclose(file);
+  state.SetItemsProcessed(state.iterations() * streamRecords);
+}
+BENCHMARK(PlainFreadRecords)->Name("floor:VectorRecordsFromStream")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  std::vector<char*> args;
+  for (int i = 0; i < argc; i++) {
+    if (std::strcmp(argv[i], "--thread_grid") == 0)
+      registerThreadGrid();
+    else
+      args.push_back(argv[i]);
+  }
+  int count = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

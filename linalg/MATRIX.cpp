@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,7 +19,52 @@ extern "C" void dgeev_(const char* jobvl, const char* jobvr, const int* n, doubl
                        double* vr, const int* ldvr, double* work, const int* lwork, int* info,
                        size_t jobvlLength, size_t jobvrLength);
 
+#ifdef LINALG_OPENBLAS
+extern "C" void openblas_set_num_threads(int threads);
+extern "C" int openblas_get_num_threads(void);
+#endif
+
 namespace {
+
+// OpenBLAS's thread count for one call of the solver. With its fixed 5N
+// workspace dgeev reduces the matrix unblocked, through matrix-vector
+// products that extra threads only slow down until the matrix outgrows the
+// caches. Measured on 15 cores: one thread was the fastest up to N = 1000
+// (at N = 100 to 500, 15 threads took 2 to 3.5 times as long); at N = 1500
+// and 2000 four threads took about two thirds of one thread's time, and
+// more threads gained little and lost much on a busy machine (the figures
+// come from bench_linalg --thread_grid). A count chosen in
+// OPENBLAS_NUM_THREADS is used as it is. The earlier count is restored
+// afterwards, for the rest of the program.
+class SolverThreads {
+public:
+  explicit SolverThreads(int n)
+  {
+#ifdef LINALG_OPENBLAS
+    const char* chosen = std::getenv("OPENBLAS_NUM_THREADS");
+    if (chosen != nullptr && *chosen != '\0') return;
+    _saved = openblas_get_num_threads();
+    const int wanted = n < largeMatrix ? 1 : std::min(_saved, largeMatrixThreads);
+    if (wanted != _saved) openblas_set_num_threads(wanted);
+    else _saved = 0;
+#else
+    static_cast<void>(n);
+#endif
+  }
+  ~SolverThreads()
+  {
+#ifdef LINALG_OPENBLAS
+    if (_saved > 0) openblas_set_num_threads(_saved);
+#endif
+  }
+  SolverThreads(const SolverThreads&) = delete;
+  SolverThreads& operator=(const SolverThreads&) = delete;
+
+private:
+  static constexpr int largeMatrix = 1500;
+  static constexpr int largeMatrixThreads = 4;
+  int _saved = 0;  // the count to restore, 0 when it was not changed
+};
 
 // The entry count of a shape must fit the int indices used throughout; a
 // negative or oversized shape fails the way new[] of it would.
@@ -147,8 +193,7 @@ void MATRIX::write(const char* filename)
   }
   bool written = binaryRecord::writeCount(file, _rows) && binaryRecord::writeCount(file, _cols);
   written = binaryRecord::writeEntries(file, _values, entries()) && written;
-  written = std::fclose(file) == 0 && written;
-  if (!written) {
+  if (!binaryRecord::closeWrittenFile(file, filename, written)) {
     std::printf(" Could not write file %s\n", filename);
     std::fflush(stdout);
   }
@@ -156,9 +201,13 @@ void MATRIX::write(const char* filename)
 
 void MATRIX::write(FILE* file)
 {
-  binaryRecord::writeCount(file, _rows);
-  binaryRecord::writeCount(file, _cols);
-  binaryRecord::writeEntries(file, _values, entries());
+  const bool failedBefore = std::ferror(file);
+  bool written = binaryRecord::writeCount(file, _rows) && binaryRecord::writeCount(file, _cols);
+  written = binaryRecord::writeEntries(file, _values, entries()) && written;
+  if (!written && !failedBefore) {
+    std::printf(" Could not write matrix record to stream\n");
+    std::fflush(stdout);
+  }
 }
 
 MATRIX MATRIX::transpose() const
@@ -267,7 +316,10 @@ void MATRIX::writeMatlab(std::string filename, std::string variableName)
     std::fprintf(file, "; ");
   }
   std::fprintf(file, "];\n");
-  std::fclose(file);
+  if (!binaryRecord::closeWrittenFile(file, filename.c_str(), true)) {
+    std::printf(" Could not write file %s\n", filename.c_str());
+    std::fflush(stdout);
+  }
 }
 
 namespace {
@@ -315,6 +367,7 @@ void MATRIX::eigensystem(VECTOR& values, MATRIX& vectors)
     const char jobvl = 'V';
     const char jobvr = 'N';
     const int lda = N, ldvl = N, ldvr = N, lwork = 5 * N;
+    const SolverThreads threads(N);
     dgeev_(&jobvl, &jobvr, &N, input.data(), &lda, parts.data(), parts.data() + N, left.data(),
            &ldvl, nullptr, &ldvr, work.data(), &lwork, &info, 1, 1);
   }

@@ -19,14 +19,17 @@
 // an assertion report naming the expression ("A.rows() == x.size()").
 // File failures are reported with one line on standard output: read() by
 // name returns false, and every reader leaves the matrix as it was when the
-// file is missing or its record is damaged. eigensystem() reports a matrix
-// that is not square, and a failure of the solver, on standard output.
+// file is missing or its record is damaged. The writers by name return
+// after their report, and remove a regular file that they could not
+// finish. eigensystem() reports a matrix that is not square, and a failure
+// of the solver, on standard output.
 #ifndef MATRIX_H
 #define MATRIX_H
 
 #include "VECTOR.h"
 #include "programEnd.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -37,7 +40,10 @@ public:
   MATRIX(int rows, int cols);
   // Copies rows * cols floats, read row by row.
   MATRIX(int rows, int cols, float* data);
-  explicit MATRIX(const char* filename);
+  // Implicit: MATRIX m = "a.mat"; reads the file.
+  MATRIX(const char* filename);
+  // A literal 0 or nullptr would otherwise pass as a null file name.
+  MATRIX(std::nullptr_t) = delete;
   MATRIX(const MATRIX& m);
   MATRIX(MATRIX&& m) noexcept;
   virtual ~MATRIX();
@@ -68,7 +74,8 @@ public:
   // when the file cannot be opened or its record is damaged.
   bool read(const char* filename);
   void write(const char* filename);
-  // One record at the stream's position; the stream stays open.
+  // One record at the stream's position; the stream stays open. A failed
+  // write is reported as VECTOR's is (once per stream, ferror(file) set).
   void read(FILE* file);
   void write(FILE* file);
 

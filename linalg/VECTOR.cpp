@@ -128,8 +128,7 @@ void VECTOR::write(const char* filename)
   }
   bool written = binaryRecord::writeCount(file, _size);
   written = binaryRecord::writeEntries(file, _values, _size) && written;
-  written = std::fclose(file) == 0 && written;
-  if (!written) {
+  if (!binaryRecord::closeWrittenFile(file, filename, written)) {
     std::printf(" Could not write file %s!\n", filename);
     std::fflush(stdout);
   }
@@ -137,8 +136,13 @@ void VECTOR::write(const char* filename)
 
 void VECTOR::write(FILE* file)
 {
-  binaryRecord::writeCount(file, _size);
-  binaryRecord::writeEntries(file, _values, _size);
+  const bool failedBefore = std::ferror(file);
+  bool written = binaryRecord::writeCount(file, _size);
+  written = binaryRecord::writeEntries(file, _values, _size) && written;
+  if (!written && !failedBefore) {
+    std::printf(" Could not write vector record to stream!\n");
+    std::fflush(stdout);
+  }
 }
 
 void VECTOR::writeMatlab(std::string filename, std::string variableName)
@@ -152,7 +156,10 @@ void VECTOR::writeMatlab(std::string filename, std::string variableName)
   std::fprintf(file, "%s = [", variableName.c_str());
   for (int i = 0; i < _size; i++) std::fprintf(file, "%8.16f ", static_cast<double>(_values[i]));
   std::fprintf(file, "];\n");
-  std::fclose(file);
+  if (!binaryRecord::closeWrittenFile(file, filename.c_str(), true)) {
+    std::printf(" Could not write file %s\n", filename.c_str());
+    std::fflush(stdout);
+  }
 }
 
 VECTOR& VECTOR::operator=(VECTOR v)

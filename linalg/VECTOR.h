@@ -18,8 +18,9 @@
 // File failures are reported with one line on standard output: read() by
 // name returns false, and every reader leaves the vector as it was when the
 // file is missing or its record is damaged (a negative count, or fewer
-// entries than the count announces). A size that cannot be allocated raises
-// std::bad_alloc.
+// entries than the count announces). The writers by name return after their
+// report, and remove a regular file that they could not finish. A size that
+// cannot be allocated raises std::bad_alloc.
 #ifndef VECTOR_H
 #define VECTOR_H
 
@@ -32,9 +33,12 @@
 class VECTOR {
 public:
   VECTOR();
+  // Explicit, so that `v = 3;` cannot silently turn into a resize to three
+  // zeros; write VECTOR v(3).
   explicit VECTOR(int size);
-  explicit VECTOR(const char* filename);
-  explicit VECTOR(FILE* file);
+  // Implicit, so that VECTOR v = "a.vec"; and VECTOR w = file; read a record.
+  VECTOR(const char* filename);
+  VECTOR(FILE* file);
   VECTOR(const VECTOR& v);
   VECTOR(VECTOR&& v) noexcept;
   VECTOR(const std::vector<float>& v);
@@ -84,6 +88,10 @@ public:
   void write(const char* filename);
   // Reads or writes one record at the stream's position; the stream stays
   // open, so several records of vectors and matrices can follow each other.
+  // A record the stream refuses is reported with one line, unless the
+  // stream was in error already; ferror(file) tells the caller either way.
+  // Bytes still buffered meet a full disk only when the caller flushes or
+  // closes the stream.
   void read(FILE* file);
   void write(FILE* file);
 

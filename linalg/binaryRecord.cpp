@@ -1,5 +1,7 @@
 #include "binaryRecord.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -27,6 +29,8 @@ int64_t bytesLeft(FILE* file)
 // Entries converted per fread call: bounds the scratch doubles and, on a
 // stream of unknown length, how far the array runs ahead of the data.
 constexpr int64_t chunkEntries = 8192;
+// Records up to this many entries convert through the stack.
+constexpr int64_t smallEntries = 32;
 
 }  // namespace
 
@@ -44,18 +48,31 @@ bool readEntries(FILE* file, int64_t count, std::unique_ptr<float[]>& entries,
                  std::string& problem)
 {
   entries.reset();
-  const int64_t left = bytesLeft(file);
-  if (left >= 0 && count > left / int64_t(sizeof(double))) {
-    problem = "its count announces " + std::to_string(count) + " entries but only " +
-              std::to_string(left / int64_t(sizeof(double))) + " follow";
-    return false;
+  // A record of up to one chunk is allocated at once: whatever its count
+  // claims, that costs at most one chunk. Only a larger record asks a
+  // seekable stream for its remaining length, since a seek drops the
+  // stream's buffer: once per large record it is nothing next to the data,
+  // once per small record it would cost far more than reading it.
+  int64_t capacity = count;
+  if (count > chunkEntries) {
+    const int64_t left = bytesLeft(file);
+    if (left >= 0 && count > left / int64_t(sizeof(double))) {
+      problem = "its count announces " + std::to_string(count) + " entries but only " +
+                std::to_string(left / int64_t(sizeof(double))) + " follow";
+      return false;
+    }
+    // Of unknown length: the array grows with the data actually read.
+    if (left < 0) capacity = chunkEntries;
   }
 
-  // With the length known the array is allocated once; otherwise it grows
-  // with the data actually read.
-  int64_t capacity = left >= 0 ? count : std::min(count, chunkEntries);
   std::unique_ptr<float[]> values(new float[capacity]);
-  std::vector<double> scratch(std::min(count, chunkEntries));
+  double small[smallEntries];
+  std::vector<double> large;
+  double* scratch = small;
+  if (count > smallEntries) {
+    large.resize(std::min(count, chunkEntries));
+    scratch = large.data();
+  }
   int64_t done = 0;
   while (done < count) {
     if (done == capacity) {
@@ -66,7 +83,7 @@ bool readEntries(FILE* file, int64_t count, std::unique_ptr<float[]>& entries,
       capacity = grown;
     }
     const int64_t wanted = std::min(chunkEntries, capacity - done);
-    const size_t got = std::fread(scratch.data(), sizeof(double), wanted, file);
+    const size_t got = std::fread(scratch, sizeof(double), wanted, file);
     for (size_t i = 0; i < got; i++) values[done + i] = static_cast<float>(scratch[i]);
     done += got;
     if (int64_t(got) < wanted) {
@@ -89,6 +106,19 @@ bool writeEntries(FILE* file, const float* entries, int64_t count)
     done += n;
   }
   return true;
+}
+
+bool closeWrittenFile(FILE* file, const char* filename, bool written)
+{
+  struct stat opened = {};
+  const bool regular = fstat(fileno(file), &opened) == 0 && S_ISREG(opened.st_mode);
+  written = !std::ferror(file) && written;
+  written = std::fclose(file) == 0 && written;
+  struct stat named = {};
+  if (!written && regular && lstat(filename, &named) == 0 && named.st_dev == opened.st_dev &&
+      named.st_ino == opened.st_ino)
+    std::remove(filename);
+  return written;
 }
 
 }  // namespace binaryRecord

@@ -2,10 +2,12 @@
 // counts and entries stored as doubles, in the host's little-endian layout.
 //
 // The readers never trust a count further than the data that is really
-// there: on a seekable stream the entries are only allocated after the
-// remaining length has been checked, and on a pipe they are read in bounded
-// chunks, so a damaged count can neither make them allocate what the file
-// cannot hold nor leave entries uninitialised.
+// there: a small record (up to a few thousand entries) is read without
+// asking the stream anything; a larger one is only allocated after the
+// remaining length of a seekable stream has been checked, and on a pipe it
+// is read in bounded chunks into an array that grows with the data. A
+// damaged count can neither make them allocate much more than the stream
+// holds nor leave entries uninitialised.
 #ifndef BINARY_RECORD_H
 #define BINARY_RECORD_H
 
@@ -32,6 +34,14 @@ bool readEntries(FILE* file, int64_t count, std::unique_ptr<float[]>& entries,
 
 // Writes count floats widened to double; false if the stream refused bytes.
 bool writeEntries(FILE* file, const float* entries, int64_t count);
+
+// Closes a file that a writer opened by name; written says whether every
+// write so far succeeded. False if anything was refused, the buffered bytes
+// that meet a full disk at the close included. A regular file left
+// incomplete is then removed by its name, so that no half-written file
+// passes for a finished one; a device (/dev/full) or a name that only links
+// to the file is left alone, and the caller's report is all there is.
+bool closeWrittenFile(FILE* file, const char* filename, bool written);
 
 }  // namespace binaryRecord
 

@@ -7,6 +7,9 @@ target_link_libraries(test_MATRIX PRIVATE linalg)
 
 add_unit_test(test_EIGENPAIR test_EIGENPAIR.cpp)
 target_link_libraries(test_EIGENPAIR PRIVATE linalg)
+if(FIELD_VIEWER_LAPACK_VENDOR STREQUAL "OpenBLAS")
+  target_compile_definitions(test_EIGENPAIR PRIVATE LINALG_OPENBLAS)
+endif()
 
 # Files and eigenvalues against NumPy, with the interpreter that has it.
 add_executable(test_MATRIX_numpy test_MATRIX_numpy.cpp)
@@ -14,3 +17,7 @@ target_link_libraries(test_MATRIX_numpy PRIVATE linalg GTest::gtest GTest::gtest
 target_compile_definitions(test_MATRIX_numpy PRIVATE PYTHON3="${SYSTEM_PYTHON3}")
 gtest_discover_tests(test_MATRIX_numpy PROPERTIES LABELS unit
                      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 30)
+
+# The writers when a folder, the disk or the stream refuses them.
+add_unit_test(test_linalg_writers test_linalg_writers.cpp)
+target_link_libraries(test_linalg_writers PRIVATE linalg)

@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Exact comparison: -0 and +0 differ, NaN equals NaN.
@@ -49,11 +52,18 @@ inline void expectMatrix(const MATRIX& m, const std::vector<std::vector<float>>&
           << what << ": entry (" << r << ", " << c << ") is " << m(r, c) << ", want " << rows[r][c];
 }
 
+// The test program's process, taken at start-up, so that a forked child of
+// a death test names the same files as its parent.
+inline const long testProcess = long(getpid());
+
 // A file name of its own for each test, in the test's temporary directory.
+// The process id keeps apart the same test run at the same time from
+// another build (the temporary directory is shared).
 inline std::string tempPath(const std::string& suffix)
 {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + info->test_suite_name() + "_" + info->name() + "_" + suffix;
+  return testing::TempDir() + info->test_suite_name() + "_" + info->name() + "_" +
+         std::to_string(testProcess) + "_" + suffix;
 }
 
 inline std::string fileBytes(const std::string& path)
@@ -73,5 +83,12 @@ inline void writeBytes(const std::string& path, const std::string& bytes)
 // Pieces of a record as the format defines them (little-endian host).
 inline std::string int32Bytes(int32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
 inline std::string doubleBytes(double value) { return std::string(reinterpret_cast<const char*>(&value), 8); }
+
+// Whether `T t = 0;` compiles. A literal 0 is also a null pointer, so a type
+// with an implicit constructor from a pointer may accept it.
+template <typename T> void acceptCopy(T);
+template <typename T, typename = void> struct initialisableFromZero : std::false_type {};
+template <typename T>
+struct initialisableFromZero<T, std::void_t<decltype(acceptCopy<T>(0))>> : std::true_type {};
 
 #endif

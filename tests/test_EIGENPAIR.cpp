@@ -11,6 +11,25 @@
 #include <string>
 #include <vector>
 
+#ifdef LINALG_OPENBLAS
+#include <dlfcn.h>
+#include <cstdlib>
+
+extern "C" int openblas_get_num_threads(void);
+
+// Every thread count that the program asks OpenBLAS for passes through here
+// on its way to OpenBLAS's own function, so the tests can see what
+// eigensystem asks for while it runs.
+static std::vector<int>* requestedThreadCounts = nullptr;
+extern "C" void openblas_set_num_threads(int threads)
+{
+  using Setter = void (*)(int);
+  static const Setter openblas = reinterpret_cast<Setter>(dlsym(RTLD_NEXT, "openblas_set_num_threads"));
+  if (requestedThreadCounts != nullptr) requestedThreadCounts->push_back(threads);
+  openblas(threads);
+}
+#endif
+
 namespace {
 
 const float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -289,5 +308,50 @@ TEST(EIGENPAIR, RandomMatricesSatisfyTheirEigenEquation)
   EXPECT_GT(realPairs, 50) << "the fixture covers real eigenvalues";
   EXPECT_GT(complexPairs, 10) << "the fixture covers complex pairs";
 }
+
+#ifdef LINALG_OPENBLAS
+// With OpenBLAS a matrix below 1500 x 1500 is solved on one thread and a
+// larger one on at most four; the rest of the program keeps the count it
+// had, and a count the user chose in OPENBLAS_NUM_THREADS is left alone.
+TEST(EIGENPAIR, OpenBLASThreadsFollowTheMatrixSize)
+{
+  const int before = openblas_get_num_threads();
+  const char* chosen = std::getenv("OPENBLAS_NUM_THREADS");
+  const std::string userChoice = chosen ? chosen : "";
+  struct Case { int n; int threads; bool userChose; std::vector<int> requested; };
+  const Case cases[] = {
+    {60, 3, false, {1, 3}},
+    {60, 1, false, {}},
+    {60, 3, true, {}},
+    // Diagonal, so that the solver has little to do even at this size.
+    {1500, 6, false, {4, 6}},
+    {1500, 2, false, {}},
+  };
+  for (const Case& c : cases) {
+    openblas_set_num_threads(c.threads);
+    if (c.userChose)
+      setenv("OPENBLAS_NUM_THREADS", "3", 1);
+    else
+      unsetenv("OPENBLAS_NUM_THREADS");
+    MATRIX A(c.n, c.n);
+    for (int i = 0; i < c.n; i++) A(i, i) = float(i % 7);
+    std::vector<int> requested;
+    requestedThreadCounts = &requested;
+    const Decomposition d = decompose(A);
+    requestedThreadCounts = nullptr;
+    const std::string what = std::to_string(c.n) + " x " + std::to_string(c.n) + " on " +
+                             std::to_string(c.threads) + " threads" +
+                             (c.userChose ? ", chosen by the user" : "");
+    EXPECT_EQ(d.printed, " Error value: 0\n") << what;
+    EXPECT_EQ(requested, c.requested) << what;
+    EXPECT_EQ(openblas_get_num_threads(), c.threads) << what << ": restored afterwards";
+  }
+  if (chosen)
+    setenv("OPENBLAS_NUM_THREADS", userChoice.c_str(), 1);
+  else
+    unsetenv("OPENBLAS_NUM_THREADS");
+  openblas_set_num_threads(before);
+}
+#endif
 
 }  // namespace

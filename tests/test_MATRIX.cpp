@@ -389,6 +389,22 @@ TEST(MATRIX, SeveralRecordsInOneStream)
   std::remove(path.c_str());
 }
 
+// Checked when this file compiles: MATRIX m = "a.mat"; reads the file, and a
+// literal 0 or nullptr cannot pass as a null file name.
+TEST(MATRIX, ImplicitFromAFileName)
+{
+  static_assert(std::is_convertible_v<const char*, MATRIX>);
+  static_assert(!std::is_convertible_v<std::nullptr_t, MATRIX>);
+  static_assert(!std::is_convertible_v<int, MATRIX>);
+  static_assert(!initialisableFromZero<MATRIX>::value);
+
+  const std::string path = tempPath("implicit.mat");
+  matrixOf({{1, 2}, {3, 4}}).write(path.c_str());
+  MATRIX byName = path.c_str();
+  expectMatrix(byName, {{1, 2}, {3, 4}}, "MATRIX m = name");
+  std::remove(path.c_str());
+}
+
 TEST(MATRIX, MissingFileLeavesTheMatrix)
 {
   const std::string path = tempPath("missing.mat");

@@ -63,6 +63,30 @@ TEST(VECTOR, Construction)
   EXPECT_EQ(copy.size(), 0) << "a moved-from vector is empty";
 }
 
+// Checked when this file compiles: VECTOR v = "a.vec"; and VECTOR w = file;
+// are written as the constructors are declared, while a size must be
+// spelled out, VECTOR v(3), and a literal 0 or nullptr (a null name or
+// stream) is refused.
+TEST(VECTOR, ImplicitFromAFileNameOrAStreamButNotFromASize)
+{
+  static_assert(std::is_convertible_v<const char*, VECTOR>);
+  static_assert(std::is_convertible_v<FILE*, VECTOR>);
+  static_assert(!std::is_convertible_v<int, VECTOR>);
+  static_assert(!std::is_convertible_v<std::nullptr_t, VECTOR>);
+  static_assert(!initialisableFromZero<VECTOR>::value);
+
+  const std::string path = tempPath("implicit.vec");
+  vectorOf({1, 2}).write(path.c_str());
+  VECTOR byName = path.c_str();
+  expectEntries(byName, {1, 2}, "VECTOR v = name");
+  FILE* in = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  VECTOR fromStream = in;
+  std::fclose(in);
+  expectEntries(fromStream, {1, 2}, "VECTOR w = file");
+  std::remove(path.c_str());
+}
+
 TEST(VECTOR, NegativeSizeRaisesAllocationFailure)
 {
   EXPECT_THROW(VECTOR(-1), std::bad_alloc);
@@ -265,6 +289,43 @@ TEST(VECTOR, SeveralRecordsInOneStream)
   expectEntries(a, {1, 2, 3}, "first record");
   expectEntries(b, {}, "second record");
   expectEntries(c, {-0.5f}, "third record");
+  std::remove(path.c_str());
+}
+
+// Small records are read in one piece, larger ones chunk by chunk, and on a
+// pipe their array grows with the data: sizes on either side of those steps
+// must all come back exact, from a file and through a pipe.
+TEST(VECTOR, RecordsOfEverySizeReadBackFromAFileAndAPipe)
+{
+  const std::vector<int> sizes = {0, 1, 32, 33, 8192, 8193, 20000, 3};
+  const std::string path = tempPath("sizes.bin");
+  std::vector<VECTOR> written;
+  FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  for (int size : sizes) {
+    VECTOR v(size);
+    for (int i = 0; i < size; i++) v[i] = float(i) / 7 - float(size);
+    v.write(out);
+    written.push_back(v);
+  }
+  ASSERT_EQ(std::fclose(out), 0);
+
+  for (const bool throughPipe : {false, true}) {
+    FILE* in = throughPipe ? popen(("cat '" + path + "'").c_str(), "r") : std::fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    VECTOR v = vectorOf({42});
+    for (size_t k = 0; k < sizes.size(); k++) {
+      v.read(in);
+      const std::string what = std::string(throughPipe ? "pipe" : "file") + ", record of " +
+                               std::to_string(sizes[k]);
+      expectEntries(v, std::vector<float>(written[k].data(), written[k].data() + sizes[k]), what);
+    }
+    EXPECT_EQ(std::fgetc(in), EOF) << "every byte consumed";
+    if (throughPipe)
+      EXPECT_EQ(pclose(in), 0);
+    else
+      std::fclose(in);
+  }
   std::remove(path.c_str());
 }
 

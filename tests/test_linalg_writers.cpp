@@ -1,0 +1,219 @@
+// The vector and matrix writers when the file system says no: a folder that
+// cannot be written, a path that is a folder, a full disk. Each writer
+// reports with its one line, returns, and never leaves a file that looks
+// finished but is not.
+#include "MATRIX.h"
+#include "VECTOR.h"
+#include "linalg_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Large enough that neither the record nor the text fits in a stdio buffer
+// or under the file-size limit below.
+VECTOR bigVector()
+{
+  VECTOR v(3000);
+  for (int i = 0; i < v.size(); i++) v[i] = float(i) / 3;
+  return v;
+}
+
+MATRIX bigMatrix()
+{
+  MATRIX m(60, 60);
+  for (int i = 0; i < 60 * 60; i++) m.data()[i] = float(i) / 7;
+  return m;
+}
+
+struct Writer {
+  const char* name;
+  std::function<void(const std::string& path)> write;
+  const char* end;  // what follows the path in this writer's lines
+};
+
+std::vector<Writer> writers()
+{
+  return {
+    {"VECTOR::write", [](const std::string& p) { bigVector().write(p.c_str()); }, "!\n"},
+    {"VECTOR::writeMatlab", [](const std::string& p) { bigVector().writeMatlab(p, "v"); }, "\n"},
+    {"MATRIX::write", [](const std::string& p) { bigMatrix().write(p.c_str()); }, "\n"},
+    {"MATRIX::writeMatlab", [](const std::string& p) { bigMatrix().writeMatlab(p, "A"); }, "\n"},
+  };
+}
+
+std::string printedBy(const std::function<void()>& action)
+{
+  testing::internal::CaptureStdout();
+  action();
+  return testing::internal::GetCapturedStdout();
+}
+
+bool exists(const std::string& path)
+{
+  struct stat s;
+  return lstat(path.c_str(), &s) == 0;
+}
+
+// A folder of the test's own, removed with everything in it at the end.
+class Scratch {
+public:
+  Scratch() : _path(tempPath("scratch"))
+  {
+    std::filesystem::remove_all(_path);
+    EXPECT_TRUE(std::filesystem::create_directory(_path)) << _path;
+  }
+  ~Scratch()
+  {
+    chmod(_path.c_str(), 0755);
+    std::error_code ignored;
+    std::filesystem::remove_all(_path, ignored);
+  }
+  std::string operator/(const std::string& name) const { return _path + "/" + name; }
+  const std::string& path() const { return _path; }
+
+private:
+  std::string _path;
+};
+
+TEST(LinalgWriters, PlacesThatCannotBeOpenedAreReported)
+{
+  for (const Writer& w : writers()) {
+    Scratch scratch;
+    writeBytes(scratch / "plain", "a file, not a folder");
+    ASSERT_EQ(mkdir((scratch / "folder").c_str(), 0755), 0);
+    const std::string folderPath = scratch / "folder";
+    struct Place { const char* what; std::string path; };
+    const Place places[] = {
+      {"a folder that does not exist", scratch / "no_such_folder/out"},
+      {"a folder that is a file", scratch / "plain/out"},
+      {"a path that is a folder", folderPath},
+    };
+    for (const Place& place : places) {
+      const std::string out = printedBy([&] { w.write(place.path); });
+      EXPECT_EQ(out, " Could not open file " + place.path + w.end) << w.name << ", " << place.what;
+    }
+    EXPECT_FALSE(exists(scratch / "no_such_folder")) << w.name;
+    EXPECT_EQ(fileBytes(scratch / "plain"), "a file, not a folder") << w.name;
+    struct stat s;
+    EXPECT_TRUE(stat(folderPath.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) << w.name << ": the folder stays";
+  }
+}
+
+TEST(LinalgWriters, ReadOnlyFolderIsReported)
+{
+  Scratch scratch;
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0555), 0);
+  if (access(scratch.path().c_str(), W_OK) == 0) {
+    // Root writes into any folder whatever its mode; the folder that does
+    // not exist and the folder that is a file cover this case there.
+    GTEST_SKIP() << "a read-only folder is writable for this user (root?): nothing to test";
+  }
+  for (const Writer& w : writers()) {
+    const std::string path = scratch / "out";
+    const std::string out = printedBy([&] { w.write(path); });
+    EXPECT_EQ(out, " Could not open file " + path + w.end) << w.name;
+    EXPECT_FALSE(exists(path)) << w.name;
+  }
+}
+
+TEST(LinalgWriters, FullDeviceIsReportedAndLeftAlone)
+{
+  struct stat before;
+  if (stat("/dev/full", &before) != 0 || !S_ISCHR(before.st_mode))
+    GTEST_SKIP() << "this system has no /dev/full";
+  for (const Writer& w : writers()) {
+    const std::string out = printedBy([&] { w.write("/dev/full"); });
+    EXPECT_EQ(out, std::string(" Could not write file /dev/full") + w.end) << w.name;
+    struct stat after;
+    EXPECT_TRUE(stat("/dev/full", &after) == 0 && S_ISCHR(after.st_mode)) << w.name;
+  }
+  // A small record or text still fails: at the close, where the buffered
+  // bytes meet the device.
+  const std::string out = printedBy([] { VECTOR(1).write("/dev/full"); });
+  EXPECT_EQ(out, " Could not write file /dev/full!\n");
+}
+
+// A disk that fills up in the middle of a file: the process may write no
+// more than a few kilobytes to any file (the writes beyond fail with EFBIG
+// once SIGXFSZ is ignored). Runs in a child of its own, whose status says
+// what went wrong: 2, the wrong message; 3, the name is (or is not) left.
+void writeUnderFileSizeLimit(const Writer& w, const std::string& path, bool nameStays)
+{
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit = {4096, 4096};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(4);
+  const std::string out = printedBy([&] { w.write(path); });
+  if (out != " Could not write file " + path + w.end) std::_Exit(2);
+  std::_Exit(exists(path) == nameStays ? 0 : 3);
+}
+
+TEST(LinalgWriters, HalfWrittenFileIsRemoved)
+{
+  for (const Writer& w : writers()) {
+    Scratch scratch;
+    const std::string path = scratch / "partial";
+    EXPECT_EXIT(writeUnderFileSizeLimit(w, path, false), testing::ExitedWithCode(0), "") << w.name;
+    EXPECT_FALSE(exists(path)) << w.name;
+  }
+}
+
+// A name that links to the file is not the file: the failure is reported,
+// and the link stays where the user put it.
+TEST(LinalgWriters, LinkToAHalfWrittenFileStays)
+{
+  Scratch scratch;
+  const std::string link = scratch / "link";
+  writeBytes(scratch / "target", "");
+  ASSERT_EQ(symlink((scratch / "target").c_str(), link.c_str()), 0);
+  EXPECT_EXIT(writeUnderFileSizeLimit(writers()[0], link, true), testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(exists(link));
+}
+
+// The stream writers cannot close the caller's stream: a record that the
+// stream refuses is reported once, and the stream's error indicator says it.
+TEST(LinalgWriters, StreamWritersReportARefusedRecordOnce)
+{
+  struct Case {
+    const char* name;
+    std::function<void(FILE*)> write;
+    std::string line;
+  };
+  const Case cases[] = {
+    {"VECTOR", [](FILE* f) { bigVector().write(f); }, " Could not write vector record to stream!\n"},
+    {"MATRIX", [](FILE* f) { bigMatrix().write(f); }, " Could not write matrix record to stream\n"},
+    {"small VECTOR, unbuffered", [](FILE* f) { VECTOR(1).write(f); }, " Could not write vector record to stream!\n"},
+    {"small MATRIX, unbuffered", [](FILE* f) { MATRIX(1, 1).write(f); }, " Could not write matrix record to stream\n"},
+  };
+  for (const Case& c : cases) {
+    FILE* full = std::fopen("/dev/full", "wb");
+    if (full == nullptr) GTEST_SKIP() << "this system has no /dev/full";
+    if (std::string(c.name).find("unbuffered") != std::string::npos) setvbuf(full, nullptr, _IONBF, 0);
+    EXPECT_EQ(printedBy([&] { c.write(full); }), c.line) << c.name;
+    EXPECT_TRUE(std::ferror(full)) << c.name;
+    EXPECT_EQ(printedBy([&] { c.write(full); }), "") << c.name << ": the second record adds no line";
+    std::fclose(full);
+  }
+
+  // A stream that takes the bytes prints nothing.
+  const std::string path = tempPath("fine.bin");
+  FILE* fine = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(fine, nullptr);
+  EXPECT_EQ(printedBy([&] { bigVector().write(fine); bigMatrix().write(fine); }), "");
+  EXPECT_FALSE(std::ferror(fine));
+  EXPECT_EQ(std::fclose(fine), 0);
+  std::remove(path.c_str());
+}
+
+}  // namespace
