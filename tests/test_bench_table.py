@@ -163,6 +163,9 @@ class WholeRun(unittest.TestCase):
                 f.write("print('ref-tool:Fake 0.004')\n")
             doc = os.path.join(top, "performance.md")
 
+            # The hand-written notes of an earlier document survive the rewrite.
+            with open(doc, "w") as f:
+                f.write("# Performance\n\n| Old | 1 s |\n\n## Notes\n\nWhy Fake misses its goal.\n")
             out = io.StringIO()
             with contextlib.redirect_stdout(out), contextlib.redirect_stderr(io.StringIO()) as err:
                 status = bench_table.main(["--build-dir", build, "--bench-dir", bench, "--repetitions", "2",
@@ -179,6 +182,8 @@ class WholeRun(unittest.TestCase):
             self.assertIn("## The machine", text)
             self.assertIn("- OpenGL renderer (under Xvfb): fake renderer", text)
             self.assertIn("- CPU: ", text)
+            self.assertNotIn("| Old |", text)
+            self.assertTrue(text.endswith("## Notes\n\nWhy Fake misses its goal.\n"), text[-200:])
             with open(os.path.join(build, "bench-results", "bench_fake.log")) as f:
                 self.assertIn("may print on standard output", f.read())
 

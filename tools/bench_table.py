@@ -336,7 +336,21 @@ def report_lines(results):
     return lines
 
 
-def document(table, machine, command):
+NOTES_HEADING = "## Notes"
+
+
+def kept_notes(path):
+    """The hand-written part of an existing document: its "## Notes" section
+    to the end, which a rewrite keeps."""
+    lines = read_text(path).splitlines()
+    for i, line in enumerate(lines):
+        if line.strip() == NOTES_HEADING:
+            return lines[i:]
+    return [NOTES_HEADING, "", "(What the cases measure and why a goal is or is not met; kept when the",
+            "table is rewritten.)"]
+
+
+def document(table, machine, command, notes):
     date = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     return "\n".join([
         "# Performance",
@@ -344,7 +358,8 @@ def document(table, machine, command):
         "Each case times our code (ours) against the least that the same work can cost",
         "(floor: the plain loop, the library alone, the read-back alone, the reference",
         "LAPACK), and where a user would pick another tool, that tool on the same work",
-        "(reference). Times are wall-clock, the fastest of the repetitions; a ratio",
+        "(reference). Times are wall-clock, the fastest of the repetitions, which run",
+        "interleaved in random order; a ratio",
         "marked (counter) is one the benchmark measures itself (memory against file",
         "size), the median of the repetitions. A case meets its goal when ours/floor",
         "is at most the goal. The windowed cases run under a private Xvfb with Mesa's",
@@ -352,7 +367,7 @@ def document(table, machine, command):
         "",
         f"Made by `{command}` on {date}.",
         "",
-    ] + table + ["", "## The machine", ""] + machine + [""])
+    ] + table + ["", "## The machine", ""] + machine + [""] + notes + [""])
 
 
 def main(argv):
@@ -383,9 +398,10 @@ def main(argv):
     table = report_lines(results)
     print("\n".join(table))
     if args.doc:
+        notes = kept_notes(args.doc)
         os.makedirs(os.path.dirname(os.path.abspath(args.doc)), exist_ok=True)
         with open(args.doc, "w", encoding="utf-8") as f:
-            f.write(document(table, machine_lines(args.build_dir, results), args.command))
+            f.write(document(table, machine_lines(args.build_dir, results), args.command, notes))
         print(f"\nbench: wrote {args.doc}")
     for failure in results.failures:
         print(f"bench: FAILED: {failure}", file=sys.stderr)
