@@ -6,10 +6,15 @@
 //   (off) and the swap;
 // - floor:ViewerLoop<N> the same float cells uploaded with glTexSubImage2D
 //   into a texture object specified once, a clear, one textured quad with
-//   identity matrices, and the swap.
+//   identity matrices, and the swap;
+// - BareLoopTexImage<N> (not paired, for comparison) the bare loop that
+//   specifies the texture anew with glTexImage2D every frame instead.
 // Needs an X display (DISPLAY set). Times are wall-clock: the driver renders
-// on threads of its own.
-// Run: build/bench_viewer_gl --benchmark_repetitions=5   (compare the fastest)
+// on threads of its own, and so the times move with the machine's load. Many
+// short repetitions, interleaved, give the fastest of each case a fair chance
+// at a quiet moment; they are set here and override --benchmark_repetitions.
+// Run: build/bench_viewer_gl --benchmark_enable_random_interleaving=true
+//      (compare the fastest repetitions)
 #include "viewer.h"
 
 #include <GL/glut.h>
@@ -62,7 +67,7 @@ void viewerLoop(benchmark::State& state, int n)
   state.counters["goal"] = 1 / 0.95;
 }
 
-void bareLoop(benchmark::State& state, int n)
+void bareLoop(benchmark::State& state, int n, bool respecify)
 {
   const COLOR_FIELD_2D f = testField(n);
   const std::vector<float> texels(reinterpret_cast<const float*>(f.data()),
@@ -86,7 +91,10 @@ void bareLoop(benchmark::State& state, int n)
   glFinish();
 
   for (auto _ : state) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, n, GL_RGB, GL_FLOAT, texels.data());
+    if (respecify)
+      glTexImage2D(GL_TEXTURE_2D, 0, 3, n, n, 0, GL_RGB, GL_FLOAT, texels.data());
+    else
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, n, GL_RGB, GL_FLOAT, texels.data());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0); glVertex2f(-1, -1);
@@ -104,6 +112,11 @@ void bareLoop(benchmark::State& state, int n)
   glDeleteTextures(1, &texture);
 }
 
+void measure(benchmark::internal::Benchmark* b)
+{
+  b->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(10);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -115,9 +128,11 @@ int main(int argc, char** argv)
   for (const int n : fieldSizes) {
     const std::string size = std::to_string(n);
     benchmark::RegisterBenchmark(("ours:ViewerLoop" + size).c_str(), viewerLoop, n)
-      ->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("floor:ViewerLoop" + size).c_str(), bareLoop, n)
-      ->UseRealTime()->Unit(benchmark::kMillisecond);
+      ->Apply(measure);
+    benchmark::RegisterBenchmark(("floor:ViewerLoop" + size).c_str(), bareLoop, n, false)
+      ->Apply(measure);
+    benchmark::RegisterBenchmark(("BareLoopTexImage" + size).c_str(), bareLoop, n, true)
+      ->Apply(measure);
   }
 
   benchmark::Initialize(&argc, argv);

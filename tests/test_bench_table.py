@@ -117,10 +117,11 @@ class Pairing(unittest.TestCase):
         error = run("ours:Eig500", 0.0, goal=0.4)
         error.update(error_occurred=True, error_message="dgeev_ failed")
         results = results_of([error, run("floor:Eig500", 100.0, family=1),
-                              run("BM_Plain", 2.0, family=2), run("flour:Typo", 3.0, family=3)])
+                              run("BM_Plain/300/min_time:0.200/real_time", 2.0, family=2),
+                              run("flour:Typo", 3.0, family=3)])
         self.assertEqual(row_of(results, "Eig500")["met"], "ERROR")
         self.assertTrue(any("dgeev_ failed" in f for f in results.failures))
-        self.assertEqual(sorted(results.others), ["bench_fake BM_Plain", "bench_fake flour:Typo"])
+        self.assertEqual(sorted(results.others), ["bench_fake BM_Plain/300", "bench_fake flour:Typo"])
 
     def test_times_print_in_a_readable_unit(self):
         cases = [(2.5, "2.5 s"), (0.0123, "12.3 ms"), (4.56e-5, "45.6 µs"), (7e-8, "70 ns"), (None, "")]

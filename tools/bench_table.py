@@ -49,6 +49,13 @@ def split_name(name):
     return None, base
 
 
+def shown_name(run_name):
+    """The name without the suffixes that the library adds for options
+    (/real_time, /min_time:0.200, /repeats:10); arguments (/300) stay."""
+    parts = run_name.split("/")
+    return "/".join([parts[0]] + [p for p in parts[1:] if p != "real_time" and ":" not in p])
+
+
 class Case:
     def __init__(self, name):
         self.name = name
@@ -111,7 +118,7 @@ class Results:
                 if errors:
                     self.failures.append(f"{source}: {run_name}: {errors[0]}")
                 elif seconds is not None:
-                    self.others[f"{os.path.basename(source)} {run_name}"] = seconds
+                    self.others[f"{os.path.basename(source)} {shown_name(run_name)}"] = seconds
                 continue
             case = self.case(case_name)
             if errors:
@@ -359,11 +366,10 @@ def document(table, machine, command, notes):
         "(floor: the plain loop, the library alone, the read-back alone, the reference",
         "LAPACK), and where a user would pick another tool, that tool on the same work",
         "(reference). Times are wall-clock, the fastest of the repetitions, which run",
-        "interleaved in random order; a ratio",
-        "marked (counter) is one the benchmark measures itself (memory against file",
-        "size), the median of the repetitions. A case meets its goal when ours/floor",
-        "is at most the goal. The windowed cases run under a private Xvfb with Mesa's",
-        "software renderer.",
+        "interleaved in random order. A ratio marked (counter) is one that the",
+        "benchmark measures itself (memory against file size), the median of the",
+        "repetitions. A case meets its goal when its ratio is at most the goal. The",
+        "windowed cases run under a private Xvfb with Mesa's software renderer.",
         "",
         f"Made by `{command}` on {date}.",
         "",
