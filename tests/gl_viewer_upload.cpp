@@ -177,19 +177,19 @@ TEST_F(ViewerUpload, AFieldGLCannotHoldLeavesThePictureAndTheNextOneShows)
 
   const COLOR_FIELD_2D before = distinctField(100, 100, 5);
   show(before);
-  // Too wide for any texture, and no cells at all: neither may crash, and
-  // the texture keeps the picture it had. The quad keeps the old field's
+  // Too wide for any texture, and without cells (none, or none in one
+  // direction): none may crash, and the texture keeps the picture it had,
+  // untinted by the drawing color. The quad keeps the old field's
   // proportions, so that the texture alone is seen.
-  const COLOR_FIELD_2D tooWide(maxSize + 1, 1);
-  const COLOR_FIELD_2D empty(0, 0);
-  for (const COLOR_FIELD_2D* f : {&tooWide, &empty}) {
-    updateTexture(*f);
-    updateTexture(*f);
+  const COLOR_FIELD_2D unfit[] = {COLOR_FIELD_2D(maxSize + 1, 1), COLOR_FIELD_2D(0, 0),
+                                  COLOR_FIELD_2D(0, 100), COLOR_FIELD_2D(100, 0)};
+  for (const COLOR_FIELD_2D& f : unfit) {
+    updateTexture(f);
+    updateTexture(f);
     while (glGetError() != GL_NO_ERROR) {}
-    if (f == &tooWide) {
-      drawScene();
-      expectWindowShows(before, "after a field wider than GL_MAX_TEXTURE_SIZE");
-    }
+    glColor4f(0, 0, 1, 1);
+    drawScene();
+    expectWindowShows(before, "after a field of " + std::to_string(f.xRes()) + " by " + std::to_string(f.yRes()));
   }
 
   const COLOR_FIELD_2D after = distinctField(100, 100, 6);

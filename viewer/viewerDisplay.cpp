@@ -36,11 +36,13 @@ void updateTexture(const COLOR_FIELD_2D& f)
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
   // Straight from the cells, with no copy. The texture is specified anew only
-  // when its size changes; a field that GL cannot hold (no cells, or wider or
-  // taller than GL_MAX_TEXTURE_SIZE) is refused by glTexImage2D and leaves
-  // the texture, and the picture, as they were. Components are clamped to 0
-  // to 1 by the conversion into the three-component texture.
-  if (textureIsSpecifiedAs(f.xRes(), f.yRes()))
+  // when its size changes. A field wider or taller than GL_MAX_TEXTURE_SIZE
+  // is refused by glTexImage2D, and a field without cells is not uploaded:
+  // either leaves the texture, and so the picture, as it was (an empty
+  // texture would show the quad in the current drawing color). Components
+  // are clamped to 0 to 1 by the conversion into the three-component texture.
+  if (f.totalCells() == 0) {
+  } else if (textureIsSpecifiedAs(f.xRes(), f.yRes()))
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, f.xRes(), f.yRes(), GL_RGB, GL_FLOAT, f.data());
   else
     glTexImage2D(GL_TEXTURE_2D, 0, 3, f.xRes(), f.yRes(), 0, GL_RGB, GL_FLOAT, f.data());
