@@ -41,11 +41,12 @@ void updateTexture(const COLOR_FIELD_2D& f)
   // either leaves the texture, and so the picture, as it was (an empty
   // texture would show the quad in the current drawing color). Components
   // are clamped to 0 to 1 by the conversion into the three-component texture.
-  if (f.totalCells() == 0) {
-  } else if (textureIsSpecifiedAs(f.xRes(), f.yRes()))
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, f.xRes(), f.yRes(), GL_RGB, GL_FLOAT, f.data());
-  else
-    glTexImage2D(GL_TEXTURE_2D, 0, 3, f.xRes(), f.yRes(), 0, GL_RGB, GL_FLOAT, f.data());
+  if (f.totalCells() > 0) {
+    if (textureIsSpecifiedAs(f.xRes(), f.yRes()))
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, f.xRes(), f.yRes(), GL_RGB, GL_FLOAT, f.data());
+    else
+      glTexImage2D(GL_TEXTURE_2D, 0, 3, f.xRes(), f.yRes(), 0, GL_RGB, GL_FLOAT, f.data());
+  }
 
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
