@@ -135,7 +135,7 @@ args = dict(a.split("=", 1) for a in sys.argv[1:] if "=" in a)
 assert args["--benchmark_out_format"] == "json", sys.argv
 assert args["--benchmark_repetitions"] == "2", sys.argv
 print("a program may print on standard output too")
-doc = {{"context": {{"gl_renderer": "fake renderer"}}, "benchmarks": [
+doc = {{"context": {{"gl_renderer": "fake renderer", "lapack": "Fake BLAS", "host_name": "h"}}, "benchmarks": [
   {{"name": "ours:Fake", "run_name": "ours:Fake", "run_type": "iteration", "family_index": 0,
    "real_time": 2.0, "time_unit": "ms", "goal": 1.5}},
   {{"name": "floor:Fake", "run_name": "floor:Fake", "run_type": "iteration", "family_index": 1,
@@ -182,6 +182,8 @@ class WholeRun(unittest.TestCase):
             self.assertIn("| Fake |", text)
             self.assertIn("## The machine", text)
             self.assertIn("- OpenGL renderer (under Xvfb): fake renderer", text)
+            self.assertIn("- lapack: Fake BLAS", text)
+            self.assertNotIn("host_name", text)
             self.assertIn("- CPU: ", text)
             self.assertNotIn("| Old |", text)
             self.assertTrue(text.endswith("## Notes\n\nWhy Fake misses its goal.\n"), text[-200:])

@@ -16,6 +16,9 @@ not part of the case. The `ours:` entry carries the counter `goal`, the
 largest ratio ours/floor that meets the case's target; a case that is not a
 time (memory against a file size) carries its own `ratio` and `goal`.
 
+Entries that a program adds to its context (benchmark::AddCustomContext, e.g.
+gl_renderer) are listed with the machine.
+
 Times are wall-clock, the fastest of the repetitions (noise on a shared
 machine only ever adds time); a `ratio` counter is the median of the
 repetitions. Nothing here fails on speed: the exit status is non-zero only
@@ -29,7 +32,6 @@ import json
 import os
 import platform
 import re
-import shlex
 import statistics
 import subprocess
 import sys
@@ -38,6 +40,12 @@ import time
 ROLES = ("ours", "floor")
 REF_LINE = re.compile(r"^ref-([A-Za-z0-9_.+-]+):([A-Za-z0-9_]+)\s+(\S+)\s*$")
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+# What Google Benchmark itself puts in a program's context; anything else was
+# added by the program (benchmark::AddCustomContext) and goes into the
+# machine's description, e.g. gl_renderer.
+LIBRARY_CONTEXT = {"date", "host_name", "executable", "num_cpus", "mhz_per_cpu",
+                   "cpu_scaling_enabled", "caches", "load_avg", "library_build_type",
+                   "json_schema_version"}
 
 
 def split_name(name):
@@ -99,7 +107,7 @@ class Results:
 
     def add_benchmark_json(self, doc, source):
         for key, value in doc.get("context", {}).items():
-            if key in ("gl_renderer",) or key.startswith("lib_"):
+            if key not in LIBRARY_CONTEXT:
                 self.context[key] = value
 
         # In registration order: the runs themselves may come interleaved.
@@ -264,15 +272,18 @@ def machine_lines(build_dir, results):
         f"- Memory: {int(mem.group(1)) / 1024 / 1024:.1f} GiB" if mem else "- Memory: unknown",
         f"- OS: {os_name.group(1) if os_name else platform.system()}, kernel {platform.release()}",
         f"- Compiler: {(command_output([compiler, '--version']).splitlines() or [compiler])[0]}",
-        f"- Build: {build_type or 'default'}, {flags or 'no'} flags of the build type, and the project's own options",
+        f"- Build: {build_type or 'no build type'}, flags {flags or 'none'} plus the project's own options",
     ]
     if "load_average" in results.context:
         lines.append(f"- Load average when the run started: {results.context['load_average']}")
     vendor = cache.get("FIELD_VIEWER_LAPACK_VENDOR")
     if vendor:
         lines.append(f"- LAPACK linked: {vendor}")
-    if "gl_renderer" in results.context:
-        lines.append(f"- OpenGL renderer (under Xvfb): {results.context['gl_renderer']}")
+    for key, value in sorted(results.context.items()):
+        if key == "gl_renderer":
+            lines.append(f"- OpenGL renderer (under Xvfb): {value}")
+        elif key != "load_average":
+            lines.append(f"- {key}: {value}")
     versions = command_output(["dpkg-query", "-W", "-f", "${Package} ${Version}\\n"] + LIBRARY_PACKAGES)
     if versions:
         lines.append("- Packages: " + ", ".join(versions.splitlines()))
