@@ -75,6 +75,14 @@ class Pairing(unittest.TestCase):
         self.assertEqual((loop["ours/floor"], loop["goal"], loop["met"]), ("0.98", "≤ 1.05", "yes"))
         self.assertEqual(results.failures, [])
 
+    def test_the_median_of_the_repetitions_on_request(self):
+        benchmarks = [run("ours:Loop", t, goal=1.05, repetition=i) for i, t in enumerate([5.0, 1.0, 3.0])]
+        benchmarks += [run("floor:Loop", t, family=1, repetition=i) for i, t in enumerate([2.0, 2.0, 9.0])]
+        results = bench_table.Results("median")
+        results.add_benchmark_json({"benchmarks": benchmarks}, "bench_fake")
+        self.assertAlmostEqual(results.cases["Loop"].times["ours"], 3.0e-3)
+        self.assertEqual(row_of(results, "Loop")["ours/floor"], "1.5")
+
     def test_a_ratio_counter_stands_for_the_case_and_is_the_median(self):
         results = results_of([
             run("ours:MemoryPerFrame", 3.0, goal=1.1, ratio=1.30),

@@ -20,8 +20,9 @@ Entries that a program adds to its context (benchmark::AddCustomContext, e.g.
 gl_renderer) are listed with the machine.
 
 Times are wall-clock, the fastest of the repetitions (noise on a shared
-machine only ever adds time); a `ratio` counter is the median of the
-repetitions. Nothing here fails on speed: the exit status is non-zero only
+machine only ever adds time), or with --statistic median their median (steadier
+when the machine is busy and a case's times spread widely); a `ratio` counter
+is the median of the repetitions. Nothing here fails on speed: the exit status is non-zero only
 when a program or script fails or a benchmark reports an error.
 """
 
@@ -94,7 +95,8 @@ class Case:
 class Results:
     """Cases in the order they first appear, and the other measurements."""
 
-    def __init__(self):
+    def __init__(self, statistic="min"):
+        self.statistic = statistic
         self.cases = {}
         self.others = {}       # name -> seconds
         self.context = {}      # custom context of the programs (e.g. gl_renderer)
@@ -120,7 +122,7 @@ class Results:
         for run_name, entries in runs.items():
             role, case_name = split_name(run_name)
             errors = [e.get("error_message", "error") for e in entries if e.get("error_occurred")]
-            seconds = fastest_seconds(entries)
+            seconds = repetition_seconds(entries, self.statistic)
             iterations = [e for e in entries if e.get("run_type", "iteration") == "iteration"]
             if role is None:
                 if errors:
@@ -163,14 +165,16 @@ def entry_seconds(entry):
     return entry["real_time"] * UNIT_SECONDS[entry.get("time_unit", "ns")]
 
 
-def fastest_seconds(entries):
-    """The fastest repetition; without the repetitions themselves, the
-    'min' aggregate, else the median, else the mean."""
+def repetition_seconds(entries, statistic="min"):
+    """The fastest repetition (statistic "min") or their median; without the
+    repetitions themselves, the aggregate of that name, else the median, else
+    the mean."""
     good = [e for e in entries if not e.get("error_occurred") and "real_time" in e]
     iterations = [e for e in good if e.get("run_type", "iteration") == "iteration"]
     if iterations:
-        return min(entry_seconds(e) for e in iterations)
-    for aggregate in ("min", "median", "mean"):
+        pick = min if statistic == "min" else statistics.median
+        return pick([entry_seconds(e) for e in iterations])
+    for aggregate in (statistic, "median", "mean"):
         for e in good:
             if e.get("aggregate_name") == aggregate:
                 return entry_seconds(e)
@@ -346,11 +350,15 @@ def run_logged(args, cwd, log_path, name):
     return status
 
 
+def statistic_text(statistic):
+    return "the fastest of the repetitions" if statistic == "min" else "the median of the repetitions"
+
+
 def report_lines(results):
     lines = table_lines(results)
     others = other_lines(results)
     if others:
-        lines += ["", "Other measurements (fastest repetition):", ""] + others
+        lines += ["", f"Other measurements ({statistic_text(results.statistic)}):", ""] + others
     return lines
 
 
@@ -368,7 +376,7 @@ def kept_notes(path):
             "table is rewritten.)"]
 
 
-def document(table, machine, command, notes):
+def document(table, machine, command, notes, statistic):
     date = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     return "\n".join([
         "# Performance",
@@ -376,7 +384,7 @@ def document(table, machine, command, notes):
         "Each case times our code (ours) against the least that the same work can cost",
         "(floor: the plain loop, the library alone, the read-back alone, the reference",
         "LAPACK), and where a user would pick another tool, that tool on the same work",
-        "(reference). Times are wall-clock, the fastest of the repetitions, which run",
+        f"(reference). Times are wall-clock, {statistic_text(statistic)}, which run",
         "interleaved in random order. A ratio marked (counter) is one that the",
         "benchmark measures itself (memory against file size), the median of the",
         "repetitions. A case meets its goal when its ratio is at most the goal. The",
@@ -392,6 +400,8 @@ def main(argv):
     parser.add_argument("--build-dir", default="build")
     parser.add_argument("--bench-dir", default="bench")
     parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--statistic", choices=("min", "median"), default="min",
+                        help="how the repetitions of a case make its time")
     parser.add_argument("--out-dir", help="where the JSON and logs go (default BUILD/bench-results)")
     parser.add_argument("--doc", help="also (re)write this Markdown file with the table and the machine")
     parser.add_argument("--command", default="make bench", help="the command named in the document")
@@ -401,7 +411,7 @@ def main(argv):
                         help="one more argument for every benchmark program")
     args = parser.parse_args(argv)
 
-    results = Results()
+    results = Results(args.statistic)
     if args.json or args.ref_output:
         for path in args.json:
             with open(path, encoding="utf-8") as f:
@@ -418,7 +428,8 @@ def main(argv):
         notes = kept_notes(args.doc)
         os.makedirs(os.path.dirname(os.path.abspath(args.doc)), exist_ok=True)
         with open(args.doc, "w", encoding="utf-8") as f:
-            f.write(document(table, machine_lines(args.build_dir, results), args.command, notes))
+            f.write(document(table, machine_lines(args.build_dir, results), args.command, notes,
+                             args.statistic))
         print(f"\nbench: wrote {args.doc}")
     for failure in results.failures:
         print(f"bench: FAILED: {failure}", file=sys.stderr)
