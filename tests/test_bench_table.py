@@ -13,9 +13,9 @@ import tempfile
 import textwrap
 import unittest
 
-spec = importlib.util.spec_from_file_location("bench_table", os.environ["BENCH_TABLE"])
-bench_table = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(bench_table)
+loader_spec = importlib.util.spec_from_file_location("bench_table", os.environ["BENCH_TABLE"])
+bench_table = importlib.util.module_from_spec(loader_spec)
+loader_spec.loader.exec_module(bench_table)
 
 
 def run(name, real_time, unit="ms", family=0, repetition=0, **counters):
