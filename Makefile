@@ -53,3 +53,22 @@ test-packages:
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# --- Benchmarks ---------------------------------------------------------------
+#   make bench                              build, run every benchmark, print the table
+#   make bench BENCH_DOC=docs/performance.md   ... and rewrite that document too
+#   make bench BENCH_STATISTIC=median       the median of the repetitions, not the fastest
+# Every build/bench_* program and bench/ref_*.py script runs under one private
+# Xvfb (the windowed cases need a display; the others do not mind), and the
+# results land in $(BUILD_DIR)/bench-results/.
+BENCH_REPETITIONS ?= 5
+BENCH_STATISTIC ?= min
+BENCH_DOC ?=
+BENCH_PYTHON := $(shell [ -x /usr/bin/python3 ] && echo /usr/bin/python3 || echo python3)
+
+.PHONY: bench
+bench: build-packages test-packages build
+	tests/with_xvfb.sh $(BENCH_PYTHON) tools/bench_table.py --build-dir $(BUILD_DIR) \
+	  --bench-dir bench --repetitions $(BENCH_REPETITIONS) --statistic $(BENCH_STATISTIC) \
+	  $(if $(BENCH_DOC),--doc $(BENCH_DOC) --command \
+	    "make bench BENCH_REPETITIONS=$(BENCH_REPETITIONS) BENCH_STATISTIC=$(BENCH_STATISTIC) BENCH_DOC=$(BENCH_DOC)")

@@ -99,7 +99,10 @@ void writeOutputPicture();
 
 // --- GL and GLUT ------------------------------------------------------------
 
-// Uploads `f` into the context's default 2D texture and enables texturing.
+// Uploads `f` into the current 2D texture (the context's default one unless
+// other code binds another) and enables texturing. The texture is specified
+// anew only when its size or format differs from the field's; a field without
+// cells, or too large for GL, leaves it as it was.
 void updateTexture(const COLOR_FIELD_2D& f);
 
 // The display pass up to, and not including, the buffer swap: camera, field

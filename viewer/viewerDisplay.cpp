@@ -3,21 +3,50 @@
 
 #include <GL/glut.h>
 
-#include <vector>
+#include <cstddef>
+#include <type_traits>
+
+// The upload hands the cells to GL as they lie in the field: n cells must be
+// 3n floats, red, green and blue of each cell one after another.
+static_assert(sizeof(VEC3F) == 3 * sizeof(float), "VEC3F must be three packed floats");
+static_assert(std::is_standard_layout<VEC3F>::value, "VEC3F must be standard layout");
+static_assert(offsetof(VEC3F, x) == 0 && offsetof(VEC3F, y) == sizeof(float) &&
+                offsetof(VEC3F, z) == 2 * sizeof(float),
+              "VEC3F must hold x, y, z in this order");
+
+namespace {
+
+// Whether level 0 of the current 2D texture is already width by height in
+// the three-component format that updateTexture gives it. The texture itself
+// is asked, not a note of the last upload: another window, context or texture
+// binding starts from a texture of its own.
+bool textureIsSpecifiedAs(int width, int height)
+{
+  GLint w = -1, h = -1, format = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+  return w == width && h == height && (format == 3 || format == GL_RGB);
+}
+
+}  // namespace
 
 void updateTexture(const COLOR_FIELD_2D& f)
 {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-  const size_t cells = static_cast<size_t>(f.totalCells());
-  std::vector<float> texels(3 * cells);
-  const VEC3F* data = f.data();
-  for (size_t i = 0; i < cells; i++) {
-    texels[3 * i] = data[i].x;
-    texels[3 * i + 1] = data[i].y;
-    texels[3 * i + 2] = data[i].z;
+  // Straight from the cells, with no copy. The texture is specified anew only
+  // when its size changes. A field wider or taller than GL_MAX_TEXTURE_SIZE
+  // is refused by glTexImage2D, and a field without cells is not uploaded:
+  // either leaves the texture, and so the picture, as it was (an empty
+  // texture would show the quad in the current drawing color). Components
+  // are clamped to 0 to 1 by the conversion into the three-component texture.
+  if (f.totalCells() > 0) {
+    if (textureIsSpecifiedAs(f.xRes(), f.yRes()))
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, f.xRes(), f.yRes(), GL_RGB, GL_FLOAT, f.data());
+    else
+      glTexImage2D(GL_TEXTURE_2D, 0, 3, f.xRes(), f.yRes(), 0, GL_RGB, GL_FLOAT, f.data());
   }
-  glTexImage2D(GL_TEXTURE_2D, 0, 3, f.xRes(), f.yRes(), 0, GL_RGB, GL_FLOAT, texels.data());
 
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
