@@ -1,36 +1,41 @@
 #include "COLOR_FIELD_2D.h"
 
+#include "fieldKernels.h"
 #include "gridSize.h"
 #include "imageFiles.h"
 #include "programEnd.h"
 
 #include <cmath>
 #include <cstdio>
-#include <initializer_list>
+#include <cstring>
 
 #include <png.h>
 
+using fieldKernels::newCells;
+using fieldKernels::deleteCells;
+
 COLOR_FIELD_2D::COLOR_FIELD_2D(const int& xRes, const int& yRes)
   : _xRes(xRes), _yRes(yRes), _totalCells(cellCount(xRes, yRes)),
-    _data(new VEC3F[_totalCells])
+    _data(fieldKernels::newZeroCells<VEC3F>(_totalCells))
 {
 }
 
 COLOR_FIELD_2D::COLOR_FIELD_2D(const COLOR_FIELD_2D& other)
   : _xRes(other._xRes), _yRes(other._yRes), _totalCells(other._totalCells),
-    _data(other._data ? new VEC3F[_totalCells] : nullptr)
+    _data(fieldKernels::newCopy(other._data, other._totalCells))
 {
-  for (int i = 0; i < _totalCells; i++) _data[i] = other._data[i];
 }
 
 COLOR_FIELD_2D::COLOR_FIELD_2D() : _xRes(0), _yRes(0), _totalCells(0), _data(nullptr) {}
 
-COLOR_FIELD_2D::~COLOR_FIELD_2D() { delete[] _data; }
-
-void COLOR_FIELD_2D::clear()
+COLOR_FIELD_2D::COLOR_FIELD_2D(const COLOR_FIELD_2D& shape, VEC3F* cells)
+  : _xRes(shape._xRes), _yRes(shape._yRes), _totalCells(shape._totalCells), _data(cells)
 {
-  for (int i = 0; i < _totalCells; i++) _data[i] = 0.0f;
 }
+
+COLOR_FIELD_2D::~COLOR_FIELD_2D() { deleteCells(_data); }
+
+void COLOR_FIELD_2D::clear() { fieldKernels::fill(_data, _totalCells, 0.0f); }
 
 void COLOR_FIELD_2D::resizeAndWipe(int xRes, int yRes)
 {
@@ -40,8 +45,8 @@ void COLOR_FIELD_2D::resizeAndWipe(int xRes, int yRes)
   }
   // A size that cannot be had leaves the field as it was.
   const int cells = cellCount(xRes, yRes);
-  VEC3F* fresh = new VEC3F[cells];
-  delete[] _data;
+  VEC3F* fresh = fieldKernels::newZeroCells<VEC3F>(cells);
+  deleteCells(_data);
   _data = fresh;
   _xRes = xRes;
   _yRes = yRes;
@@ -51,33 +56,42 @@ void COLOR_FIELD_2D::resizeAndWipe(int xRes, int yRes)
 COLOR_FIELD_2D& COLOR_FIELD_2D::operator=(const COLOR_FIELD_2D& input)
 {
   if (this == &input) return *this;
-  resizeAndWipe(input._xRes, input._yRes);
-  for (int i = 0; i < _totalCells; i++) _data[i] = input._data[i];
+  if (input._xRes == _xRes && input._yRes == _yRes) {
+    // The array is kept; every cell is overwritten, so it is not wiped first.
+    if (_totalCells > 0) std::memcpy(_data, input._data, sizeof(VEC3F) * _totalCells);
+    return *this;
+  }
+  VEC3F* fresh = newCells<VEC3F>(input._totalCells);
+  if (input._totalCells > 0) std::memcpy(fresh, input._data, sizeof(VEC3F) * input._totalCells);
+  deleteCells(_data);
+  _data = fresh;
+  _xRes = input._xRes;
+  _yRes = input._yRes;
+  _totalCells = input._totalCells;
   return *this;
 }
 
 COLOR_FIELD_2D& COLOR_FIELD_2D::operator=(const float& value)
 {
-  for (int i = 0; i < _totalCells; i++) _data[i] = value;
+  fieldKernels::fill(_data, _totalCells, value);
   return *this;
 }
 
 COLOR_FIELD_2D& COLOR_FIELD_2D::operator*=(const float& value)
 {
-  for (int i = 0; i < _totalCells; i++) _data[i] *= value;
+  fieldKernels::update(_data, _totalCells, fieldKernels::Times{value});
   return *this;
 }
 
 COLOR_FIELD_2D& COLOR_FIELD_2D::operator/=(const float& value)
 {
-  for (int i = 0; i < _totalCells; i++) _data[i] /= value;
+  fieldKernels::update(_data, _totalCells, fieldKernels::Over{value});
   return *this;
 }
 
 COLOR_FIELD_2D& COLOR_FIELD_2D::operator+=(const float& value)
 {
-  const VEC3F add(value);
-  for (int i = 0; i < _totalCells; i++) _data[i] += add;
+  fieldKernels::update(_data, _totalCells, fieldKernels::Plus{value});
   return *this;
 }
 
@@ -85,7 +99,7 @@ COLOR_FIELD_2D& COLOR_FIELD_2D::operator+=(const COLOR_FIELD_2D& input)
 {
   TOOLKIT_ASSERT(input.xRes() == _xRes);
   TOOLKIT_ASSERT(input.yRes() == _yRes);
-  for (int i = 0; i < _totalCells; i++) _data[i] += input._data[i];
+  fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::Sum{});
   return *this;
 }
 
@@ -93,7 +107,7 @@ COLOR_FIELD_2D& COLOR_FIELD_2D::operator-=(const COLOR_FIELD_2D& input)
 {
   TOOLKIT_ASSERT(input.xRes() == _xRes);
   TOOLKIT_ASSERT(input.yRes() == _yRes);
-  for (int i = 0; i < _totalCells; i++) _data[i] -= input._data[i];
+  fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::Difference{});
   return *this;
 }
 
@@ -101,135 +115,85 @@ COLOR_FIELD_2D& COLOR_FIELD_2D::operator*=(const COLOR_FIELD_2D& input)
 {
   TOOLKIT_ASSERT(input.xRes() == _xRes);
   TOOLKIT_ASSERT(input.yRes() == _yRes);
-  for (int i = 0; i < _totalCells; i++) {
-    _data[i].x *= input._data[i].x;
-    _data[i].y *= input._data[i].y;
-    _data[i].z *= input._data[i].z;
-  }
+  fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::Product{});
   return *this;
-}
-
-namespace {
-// Quotient with the guard of the field division: the divisor's magnitude is
-// compared in double precision, strictly, so the float nearest 1e-6 (which
-// lies just below it), zero and NaN all give 0.
-inline float guardedQuotient(float c, float d)
-{
-  return std::fabs(static_cast<double>(d)) > 1e-6 ? c / d : 0.0f;
-}
 }
 
 COLOR_FIELD_2D& COLOR_FIELD_2D::operator/=(const COLOR_FIELD_2D& input)
 {
   TOOLKIT_ASSERT(input.xRes() == _xRes);
   TOOLKIT_ASSERT(input.yRes() == _yRes);
-  for (int i = 0; i < _totalCells; i++) {
-    _data[i].x = guardedQuotient(_data[i].x, input._data[i].x);
-    _data[i].y = guardedQuotient(_data[i].y, input._data[i].y);
-    _data[i].z = guardedQuotient(_data[i].z, input._data[i].z);
-  }
+  fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::GuardedQuotient{});
   return *this;
 }
 
-VEC3F COLOR_FIELD_2D::sum()
-{
-  VEC3F total;
-  for (int i = 0; i < _totalCells; i++) total += _data[i];
-  return total;
-}
+VEC3F COLOR_FIELD_2D::sum() { return fieldKernels::sum(_data, _totalCells); }
 
 VEC3F COLOR_FIELD_2D::min()
 {
   TOOLKIT_ASSERT(_xRes > 0);
   TOOLKIT_ASSERT(_yRes > 0);
-  VEC3F result = _data[0];
-  for (int i = 0; i < _totalCells; i++) {
-    if (_data[i].x < result.x) result.x = _data[i].x;
-    if (_data[i].y < result.y) result.y = _data[i].y;
-    if (_data[i].z < result.z) result.z = _data[i].z;
-  }
-  return result;
+  return fieldKernels::minimum(_data, _totalCells);
 }
 
 VEC3F COLOR_FIELD_2D::max()
 {
   TOOLKIT_ASSERT(_xRes > 0);
   TOOLKIT_ASSERT(_yRes > 0);
-  VEC3F result = _data[0];
-  for (int i = 0; i < _totalCells; i++) {
-    if (_data[i].x > result.x) result.x = _data[i].x;
-    if (_data[i].y > result.y) result.y = _data[i].y;
-    if (_data[i].z > result.z) result.z = _data[i].z;
-  }
-  return result;
+  return fieldKernels::maximum(_data, _totalCells);
 }
 
-void COLOR_FIELD_2D::normalize()
-{
-  if (_totalCells <= 0) return;
-
-  float lo = _data[0].x;
-  float hi = 0.0f;
-  for (int i = 0; i < _totalCells; i++) {
-    for (float c : {_data[i].x, _data[i].y, _data[i].z}) {
-      if (c < lo) lo = c;
-      if (c > hi) hi = c;
-    }
-  }
-
-  const float scale = 1.0f / (hi - lo);
-  const VEC3F offset(lo);
-  for (int i = 0; i < _totalCells; i++) {
-    _data[i] -= offset;
-    _data[i] *= scale;
-  }
-}
+void COLOR_FIELD_2D::normalize() { fieldKernels::normalize(_data, _totalCells); }
 
 COLOR_FIELD_2D& COLOR_FIELD_2D::abs()
 {
-  for (int i = 0; i < _totalCells; i++) _data[i] = VEC3F::fabs(_data[i]);
+  fieldKernels::update(_data, _totalCells, fieldKernels::Magnitude{});
   return *this;
 }
 
 void COLOR_FIELD_2D::log(float base)
 {
   const float l = std::log(base);
-  const float r = 1.0f / l;
-  for (int i = 0; i < _totalCells; i++) {
-    _data[i].x = std::log(_data[i].x) * r;
-    _data[i].y = std::log(_data[i].y) * r;
-    _data[i].z = std::log(_data[i].z) * r;
-  }
+  fieldKernels::update(_data, _totalCells, fieldKernels::Logarithm{1.0f / l});
 }
 
 void COLOR_FIELD_2D::setToCheckerboard(int xChecks, int yChecks)
 {
-  if (_xRes <= 0 || _yRes <= 0) return;
-  const int checkWidth = checkSize(_xRes, xChecks);
-  const int checkHeight = checkSize(_yRes, yChecks);
-  for (int y = 0; y < _yRes; y++) {
-    const int j = y / checkHeight;
-    for (int x = 0; x < _xRes; x++) {
-      const int i = x / checkWidth;
-      if (i % 2 == j % 2) (*this)(x, y) = 1.0f;
-    }
-  }
+  fieldKernels::setToCheckerboard(_data, _xRes, _yRes, xChecks, yChecks);
 }
 
 void COLOR_FIELD_2D::readPNG(const std::string& filename)
 {
   imageFiles::PngImage image;
-  if (!imageFiles::readPng(filename, image)) return;
-
-  if (image.channels == 0) {
-    image = imageFiles::PngImage();
+  switch (imageFiles::readPng(filename, image)) {
+  case imageFiles::PngRead::decoded: takeImage(image); return;
+  case imageFiles::PngRead::failed: return;
+  case imageFiles::PngRead::notOpened: endProgram(1);
+  case imageFiles::PngRead::unsupported:
     PRINT_LOCATION_LINE();
     std::printf(" PNG color type is unsupported! \n");
     endProgram(1);
   }
+}
 
-  VEC3F* fresh = new VEC3F[static_cast<std::size_t>(image.width) * image.height];
-  delete[] _data;
+bool COLOR_FIELD_2D::tryReadPNG(const std::string& filename)
+{
+  imageFiles::PngImage image;
+  const imageFiles::PngRead read = imageFiles::readPng(filename, image);
+  if (read == imageFiles::PngRead::unsupported) {
+    PRINT_LOCATION_LINE();
+    std::printf(" PNG color type is unsupported! \n");
+    std::fflush(stdout);
+  }
+  if (read != imageFiles::PngRead::decoded) return false;
+  takeImage(image);
+  return true;
+}
+
+void COLOR_FIELD_2D::takeImage(const imageFiles::PngImage& image)
+{
+  VEC3F* fresh = newCells<VEC3F>(cellCount(image.width, image.height));
+  deleteCells(_data);
   _data = fresh;
   _xRes = image.width;
   _yRes = image.height;
@@ -270,11 +234,16 @@ void COLOR_FIELD_2D::writePNG(const std::string& filename)
 
 void COLOR_FIELD_2D::writeJPG(const std::string& filename)
 {
-  if (!imageFiles::writeJpeg(filename, _xRes, _yRes,
-                             rgbBytes(*this, imageFiles::RowOrder::topRowFirst,
-                                      imageFiles::pngSampleOf))) {
+  switch (imageFiles::writeJpeg(filename, _xRes, _yRes,
+                                rgbBytes(*this, imageFiles::RowOrder::topRowFirst, imageFiles::pngSampleOf))) {
+  case imageFiles::JpegWrite::written: return;
+  case imageFiles::JpegWrite::notOpened:
     PRINT_LOCATION_LINE();
     std::printf(" Could not open file: %s\n", filename.c_str());
+    endProgram(1);
+  case imageFiles::JpegWrite::notWritten:
+    PRINT_LOCATION_LINE();
+    std::printf(" Could not write file: %s\n", filename.c_str());
     endProgram(1);
   }
 }
@@ -285,41 +254,36 @@ void COLOR_FIELD_2D::writePPM(const std::string& filename)
                        rgbBytes(*this, imageFiles::RowOrder::bottomRowFirst, imageFiles::ppmSampleOf));
 }
 
+// The free operators give what a copy of the field operand would hold after
+// the compound operation, computed in one pass into the new array.
 COLOR_FIELD_2D operator*(const COLOR_FIELD_2D& A, float s)
 {
-  COLOR_FIELD_2D result(A);
-  result *= s;
-  return result;
+  return COLOR_FIELD_2D(A, fieldKernels::mappedCells(A._data, A._totalCells, fieldKernels::Times{s}));
 }
 
 COLOR_FIELD_2D operator*(float s, const COLOR_FIELD_2D& A) { return A * s; }
 
 COLOR_FIELD_2D operator/(const COLOR_FIELD_2D& A, float s)
 {
-  COLOR_FIELD_2D result(A);
-  result /= s;
-  return result;
+  return COLOR_FIELD_2D(A, fieldKernels::mappedCells(A._data, A._totalCells, fieldKernels::Over{s}));
 }
 
 COLOR_FIELD_2D operator+(const COLOR_FIELD_2D& A, float s)
 {
-  COLOR_FIELD_2D result(A);
-  result += s;
-  return result;
+  return COLOR_FIELD_2D(A, fieldKernels::mappedCells(A._data, A._totalCells, fieldKernels::Plus{s}));
 }
 
 COLOR_FIELD_2D operator+(float s, const COLOR_FIELD_2D& A) { return A + s; }
 
 COLOR_FIELD_2D operator+(const COLOR_FIELD_2D& A, const COLOR_FIELD_2D& B)
 {
-  COLOR_FIELD_2D result(A);
-  result += B;
-  return result;
+  fieldKernels::checkSizesAs("operator+=", A, B, __FILE_NAME__, __LINE__);
+  return COLOR_FIELD_2D(A, fieldKernels::combinedCells(A._data, B._data, A._totalCells, fieldKernels::Sum{}));
 }
 
 COLOR_FIELD_2D operator-(const COLOR_FIELD_2D& A, const COLOR_FIELD_2D& B)
 {
-  COLOR_FIELD_2D result(A);
-  result -= B;
-  return result;
+  fieldKernels::checkSizesAs("operator-=", A, B, __FILE_NAME__, __LINE__);
+  return COLOR_FIELD_2D(A, fieldKernels::combinedCells(A._data, B._data, A._totalCells,
+                                                       fieldKernels::Difference{}));
 }

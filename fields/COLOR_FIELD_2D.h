@@ -30,6 +30,8 @@
 
 #include <string>
 
+namespace imageFiles { struct PngImage; }
+
 class COLOR_FIELD_2D {
 public:
   COLOR_FIELD_2D(const int& xRes, const int& yRes);
@@ -81,12 +83,28 @@ public:
   void setToCheckerboard(int xChecks, int yChecks);
 
   // Replaces the resolutions and every cell with the image in the file.
+  // A file that cannot be opened, or a palette image, ends the program.
   void readPNG(const std::string& filename);
+  // The same read, with the same messages, for callers that must keep going:
+  // a file that cannot be opened, a palette image or a damaged file returns
+  // false with the field (its size and every cell) as it was.
+  bool tryReadPNG(const std::string& filename);
   void writePNG(const std::string& filename);
   void writeJPG(const std::string& filename);
   void writePPM(const std::string& filename);
 
 private:
+  void takeImage(const imageFiles::PngImage& image);
+
+  // Takes over `cells`, an array of shape's size from fieldKernels::newCells.
+  COLOR_FIELD_2D(const COLOR_FIELD_2D& shape, VEC3F* cells);
+
+  friend COLOR_FIELD_2D operator*(const COLOR_FIELD_2D& A, float s);
+  friend COLOR_FIELD_2D operator/(const COLOR_FIELD_2D& A, float s);
+  friend COLOR_FIELD_2D operator+(const COLOR_FIELD_2D& A, float s);
+  friend COLOR_FIELD_2D operator+(const COLOR_FIELD_2D& A, const COLOR_FIELD_2D& B);
+  friend COLOR_FIELD_2D operator-(const COLOR_FIELD_2D& A, const COLOR_FIELD_2D& B);
+
   int _xRes;
   int _yRes;
   int _totalCells;

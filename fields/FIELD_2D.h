@@ -97,6 +97,15 @@ public:
   void writeJPG(const std::string& filename);
 
 private:
+  // Takes over `values`, an array of shape's size from fieldKernels::newCells.
+  FIELD_2D(const FIELD_2D& shape, float* values);
+
+  friend FIELD_2D operator*(const FIELD_2D& A, float s);
+  friend FIELD_2D operator/(const FIELD_2D& A, float s);
+  friend FIELD_2D operator+(const FIELD_2D& A, float s);
+  friend FIELD_2D operator+(const FIELD_2D& A, const FIELD_2D& B);
+  friend FIELD_2D operator-(const FIELD_2D& A, const FIELD_2D& B);
+
   int _xRes;
   int _yRes;
   int _totalCells;
