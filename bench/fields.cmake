@@ -1,0 +1,5 @@
+# Field arithmetic against plain loops over the same floats, and PNG files
+# against libpng alone; the loops here get the same flags as the fields
+# library.
+add_executable(bench_fields bench_fields.cpp)
+target_link_libraries(bench_fields PRIVATE fields PNG::PNG benchmark::benchmark)
