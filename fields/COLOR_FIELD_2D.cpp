@@ -201,20 +201,25 @@ void COLOR_FIELD_2D::takeImage(const imageFiles::PngImage& image)
 
   std::printf("%s\n", imageFiles::pngColorTypeLine(image.colorType));
   std::fflush(stdout);
-  const bool gray = image.channels < 3;
-  for (int y = 0; y < _yRes; y++) {
-    const unsigned char* pixel = image.row(_yRes - 1 - y);
-    for (int x = 0; x < _xRes; x++, pixel += image.channels) {
-      using imageFiles::componentOf;
-      (*this)(x, y) = gray ? VEC3F(componentOf(pixel[0]))
-                           : VEC3F(componentOf(pixel[0]), componentOf(pixel[1]), componentOf(pixel[2]));
+  const float* component = imageFiles::componentTable();
+  imageFiles::withChannels(image.channels, [&](auto channels) {
+    constexpr int C = decltype(channels)::value;
+    for (int y = 0; y < _yRes; y++) {
+      const unsigned char* pixel = image.row(_yRes - 1 - y);
+      VEC3F* cell = &(*this)(0, y);
+      for (int x = 0; x < _xRes; x++, pixel += C, cell++) {
+        if constexpr (C >= 3)
+          *cell = VEC3F(component[pixel[0]], component[pixel[1]], component[pixel[2]]);
+        else
+          *cell = component[pixel[0]];
+      }
     }
-  }
+  });
 }
 
 namespace {
-std::vector<unsigned char> rgbBytes(const COLOR_FIELD_2D& field, imageFiles::RowOrder order,
-                                    unsigned char (*sampleOf)(float))
+template <typename SampleOf>
+std::vector<unsigned char> rgbBytes(const COLOR_FIELD_2D& field, imageFiles::RowOrder order, SampleOf sampleOf)
 {
   const VEC3F* cells = field.data();
   return imageFiles::fieldImageBytes(field.xRes(), field.yRes(), 3, order,
@@ -224,18 +229,21 @@ std::vector<unsigned char> rgbBytes(const COLOR_FIELD_2D& field, imageFiles::Row
                                        out[2] = sampleOf(cells[i].z);
                                      });
 }
+
+const auto pngSample = [](float c) { return imageFiles::pngSampleOf(c); };
+const auto ppmSample = [](float c) { return imageFiles::ppmSampleOf(c); };
 }
 
 void COLOR_FIELD_2D::writePNG(const std::string& filename)
 {
   imageFiles::writePng(filename, _xRes, _yRes, PNG_COLOR_TYPE_RGB,
-                       rgbBytes(*this, imageFiles::RowOrder::topRowFirst, imageFiles::pngSampleOf));
+                       rgbBytes(*this, imageFiles::RowOrder::topRowFirst, pngSample));
 }
 
 void COLOR_FIELD_2D::writeJPG(const std::string& filename)
 {
   switch (imageFiles::writeJpeg(filename, _xRes, _yRes,
-                                rgbBytes(*this, imageFiles::RowOrder::topRowFirst, imageFiles::pngSampleOf))) {
+                                rgbBytes(*this, imageFiles::RowOrder::topRowFirst, pngSample))) {
   case imageFiles::JpegWrite::written: return;
   case imageFiles::JpegWrite::notOpened:
     PRINT_LOCATION_LINE();
@@ -251,7 +259,7 @@ void COLOR_FIELD_2D::writeJPG(const std::string& filename)
 void COLOR_FIELD_2D::writePPM(const std::string& filename)
 {
   imageFiles::writePpm(filename, _xRes, _yRes,
-                       rgbBytes(*this, imageFiles::RowOrder::bottomRowFirst, imageFiles::ppmSampleOf));
+                       rgbBytes(*this, imageFiles::RowOrder::bottomRowFirst, ppmSample));
 }
 
 // The free operators give what a copy of the field operand would hold after

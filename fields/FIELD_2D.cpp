@@ -67,8 +67,9 @@ bool readFieldValues(std::FILE* file, int count, std::vector<float>& values)
   return true;
 }
 
+template <typename SampleOf>
 std::vector<unsigned char> grayBytes(const FIELD_2D& field, int channels, imageFiles::RowOrder order,
-                                     unsigned char (*sampleOf)(float))
+                                     SampleOf sampleOf)
 {
   const float* values = field.data();
   return imageFiles::fieldImageBytes(field.xRes(), field.yRes(), channels, order,
@@ -77,6 +78,9 @@ std::vector<unsigned char> grayBytes(const FIELD_2D& field, int channels, imageF
                                        for (int c = 0; c < channels; c++) out[c] = sample;
                                      });
 }
+
+const auto pngSample = [](float v) { return imageFiles::pngSampleOf(v); };
+const auto ppmSample = [](float v) { return imageFiles::ppmSampleOf(v); };
 
 }
 
@@ -331,7 +335,7 @@ void FIELD_2D::writeMatlab(const std::string& filename, const std::string& varia
 void FIELD_2D::writePPM(const std::string& filename)
 {
   imageFiles::writePpm(filename, _xRes, _yRes,
-                       grayBytes(*this, 3, imageFiles::RowOrder::bottomRowFirst, imageFiles::ppmSampleOf));
+                       grayBytes(*this, 3, imageFiles::RowOrder::bottomRowFirst, ppmSample));
 }
 
 void FIELD_2D::readPNG(const std::string& filename)
@@ -355,26 +359,32 @@ void FIELD_2D::readPNG(const std::string& filename)
 
   std::printf("%s\n", imageFiles::pngColorTypeLine(image.colorType));
   std::fflush(stdout);
-  using imageFiles::componentOf;
-  const bool gray = image.channels < 3;
-  for (int y = 0; y < _yRes; y++) {
-    const unsigned char* pixel = image.row(_yRes - 1 - y);
-    for (int x = 0; x < _xRes; x++, pixel += image.channels)
-      (*this)(x, y) = gray ? componentOf(pixel[0])
-                           : ((componentOf(pixel[0]) + componentOf(pixel[1])) + componentOf(pixel[2])) / 3.0f;
-  }
+  const float* component = imageFiles::componentTable();
+  imageFiles::withChannels(image.channels, [&](auto channels) {
+    constexpr int C = decltype(channels)::value;
+    for (int y = 0; y < _yRes; y++) {
+      const unsigned char* pixel = image.row(_yRes - 1 - y);
+      float* value = &(*this)(0, y);
+      for (int x = 0; x < _xRes; x++, pixel += C, value++) {
+        if constexpr (C >= 3)
+          *value = ((component[pixel[0]] + component[pixel[1]]) + component[pixel[2]]) / 3.0f;
+        else
+          *value = component[pixel[0]];
+      }
+    }
+  });
 }
 
 void FIELD_2D::writePNG(const std::string& filename)
 {
   imageFiles::writePng(filename, _xRes, _yRes, PNG_COLOR_TYPE_GRAY,
-                       grayBytes(*this, 1, imageFiles::RowOrder::topRowFirst, imageFiles::pngSampleOf));
+                       grayBytes(*this, 1, imageFiles::RowOrder::topRowFirst, pngSample));
 }
 
 void FIELD_2D::writeJPG(const std::string& filename)
 {
   switch (imageFiles::writeJpeg(filename, _xRes, _yRes,
-                                grayBytes(*this, 3, imageFiles::RowOrder::topRowFirst, imageFiles::pngSampleOf))) {
+                                grayBytes(*this, 3, imageFiles::RowOrder::topRowFirst, pngSample))) {
   case imageFiles::JpegWrite::written: return;
   case imageFiles::JpegWrite::notOpened:
     PRINT_LOCATION_LINE();

@@ -22,12 +22,37 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace imageFiles {
 
 // Sample to component: 0 gives 0.0, 255 gives 1.0.
 inline float componentOf(unsigned char sample) { return static_cast<float>(sample) / 255.0f; }
+
+// componentOf for every sample, made once: the readers look samples up
+// rather than divide, with the same results.
+inline const float* componentTable()
+{
+  static const struct Table {
+    float component[256];
+    Table() { for (int s = 0; s < 256; s++) component[s] = componentOf(static_cast<unsigned char>(s)); }
+  } table;
+  return table.component;
+}
+
+// Calls f(std::integral_constant<int, C>()) with the channel count C of an
+// accepted image (1 to 4), so that pixel loops step by a constant.
+template <typename F>
+void withChannels(int channels, F f)
+{
+  switch (channels) {
+  case 1: f(std::integral_constant<int, 1>()); break;
+  case 2: f(std::integral_constant<int, 2>()); break;
+  case 3: f(std::integral_constant<int, 3>()); break;
+  default: f(std::integral_constant<int, 4>()); break;
+  }
+}
 
 // Component to a PNG or JPEG sample: times 255, limited to 0..255, truncated
 // (0.5 gives 127). NaN gives 0.
