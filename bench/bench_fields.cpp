@@ -89,27 +89,23 @@ Field fieldOf(int xRes, int yRes, const std::vector<float>& floats)
 template <typename Field> constexpr int floatsPerCell = 1;
 template <> constexpr int floatsPerCell<COLOR_FIELD_2D> = 3;
 
-// In place: ours runs `op` on a field; the floor runs `loop(float* a, n)`.
+// In place: ours runs `op` on a field; the floor runs `loop(float* a, n)`
+// over the floats of a field made the same way.
 template <typename Field>
 void inPlaceCase(const std::string& name, std::function<void(Field&)> op,
                  std::function<void(float*, std::size_t)> loop)
 {
   const std::size_t n = std::size_t(side) * side * floatsPerCell<Field>;
-  addCase(name, arithmeticGoal,
-          [op](benchmark::State& state) {
-            Field a = fieldOf<Field>(side, side, values(std::size_t(side) * side * floatsPerCell<Field>, 1));
-            for (auto _ : state) {
-              op(a);
-              benchmark::ClobberMemory();
-            }
-          },
-          [loop, n](benchmark::State& state) {
-            Field a = fieldOf<Field>(side, side, values(n, 1));
-            for (auto _ : state) {
-              loop(floatsOf(a), n);
-              benchmark::ClobberMemory();
-            }
-          });
+  const auto body = [n](std::function<void(Field&)> run) {
+    return [n, run](benchmark::State& state) {
+      Field a = fieldOf<Field>(side, side, values(n, 1));
+      for (auto _ : state) {
+        run(a);
+        benchmark::ClobberMemory();
+      }
+    };
+  };
+  addCase(name, arithmeticGoal, body(op), body([loop, n](Field& a) { loop(floatsOf(a), n); }));
 }
 
 // With a second field b: ours runs `op(a, b)`, the floor `loop(a, b, n)`.
@@ -119,23 +115,18 @@ void withFieldCase(const std::string& name, const std::vector<float>& second,
                    std::function<void(float*, const float*, std::size_t)> loop)
 {
   const std::size_t n = std::size_t(side) * side * floatsPerCell<Field>;
-  addCase(name, arithmeticGoal,
-          [op, second, n](benchmark::State& state) {
-            Field a = fieldOf<Field>(side, side, values(n, 1));
-            const Field b = fieldOf<Field>(side, side, second);
-            for (auto _ : state) {
-              op(a, b);
-              benchmark::ClobberMemory();
-            }
-          },
-          [loop, second, n](benchmark::State& state) {
-            Field a = fieldOf<Field>(side, side, values(n, 1));
-            Field b = fieldOf<Field>(side, side, second);
-            for (auto _ : state) {
-              loop(floatsOf(a), floatsOf(b), n);
-              benchmark::ClobberMemory();
-            }
-          });
+  const auto body = [n, second](std::function<void(Field&, Field&)> run) {
+    return [n, second, run](benchmark::State& state) {
+      Field a = fieldOf<Field>(side, side, values(n, 1));
+      Field b = fieldOf<Field>(side, side, second);
+      for (auto _ : state) {
+        run(a, b);
+        benchmark::ClobberMemory();
+      }
+    };
+  };
+  addCase(name, arithmeticGoal, body(op),
+          body([loop, n](Field& a, Field& b) { loop(floatsOf(a), floatsOf(b), n); }));
 }
 
 // A new field from one or two: ours returns it; the floor allocates the
@@ -145,27 +136,27 @@ void newFieldCase(const std::string& name, std::function<Field(const Field&, con
                   std::function<void(float*, const float*, const float*, std::size_t)> loop)
 {
   const std::size_t n = std::size_t(side) * side * floatsPerCell<Field>;
+  const auto body = [n](std::function<void(Field&, Field&)> run) {
+    return [n, run](benchmark::State& state) {
+      Field a = fieldOf<Field>(side, side, values(n, 1));
+      Field b = fieldOf<Field>(side, side, values(n, 2));
+      for (auto _ : state) {
+        run(a, b);
+        benchmark::ClobberMemory();
+      }
+    };
+  };
   addCase(name, arithmeticGoal,
-          [op, n](benchmark::State& state) {
-            const Field a = fieldOf<Field>(side, side, values(n, 1));
-            const Field b = fieldOf<Field>(side, side, values(n, 2));
-            for (auto _ : state) {
-              Field result = op(a, b);
-              benchmark::DoNotOptimize(result.data());
-              benchmark::ClobberMemory();
-            }
-          },
-          [loop, n](benchmark::State& state) {
-            Field a = fieldOf<Field>(side, side, values(n, 1));
-            Field b = fieldOf<Field>(side, side, values(n, 2));
-            for (auto _ : state) {
-              float* out = new float[n];
-              loop(out, floatsOf(a), floatsOf(b), n);
-              benchmark::DoNotOptimize(out);
-              benchmark::ClobberMemory();
-              delete[] out;
-            }
-          });
+          body([op](Field& a, Field& b) {
+            Field result = op(a, b);
+            benchmark::DoNotOptimize(result.data());
+          }),
+          body([loop, n](Field& a, Field& b) {
+            float* out = new float[n];
+            loop(out, floatsOf(a), floatsOf(b), n);
+            benchmark::DoNotOptimize(out);
+            delete[] out;
+          }));
 }
 
 // A reduction: ours returns it; the floor computes it with `loop(a, n)`.
@@ -173,22 +164,8 @@ template <typename Field, typename Result, typename FloorResult>
 void reductionCase(const std::string& name, std::function<Result(Field&)> op,
                    std::function<FloorResult(const float*, std::size_t)> loop)
 {
-  const std::size_t n = std::size_t(side) * side * floatsPerCell<Field>;
-  addCase(name, arithmeticGoal,
-          [op, n](benchmark::State& state) {
-            Field a = fieldOf<Field>(side, side, values(n, 1));
-            for (auto _ : state) {
-              Result r = op(a);
-              benchmark::DoNotOptimize(r);
-            }
-          },
-          [loop, n](benchmark::State& state) {
-            Field a = fieldOf<Field>(side, side, values(n, 1));
-            for (auto _ : state) {
-              FloorResult r = loop(floatsOf(a), n);
-              benchmark::DoNotOptimize(r);
-            }
-          });
+  inPlaceCase<Field>(name, [op](Field& a) { benchmark::DoNotOptimize(op(a)); },
+                     [loop](float* a, std::size_t n) { benchmark::DoNotOptimize(loop(a, n)); });
 }
 
 // The per-channel results of a reduction over cells of K floats.
@@ -203,26 +180,28 @@ Channels<K> floorSum(const float* a, std::size_t n)
   return total;
 }
 
-template <int K>
-Channels<K> floorMin(const float* a, std::size_t n)
+// `better(candidate, sofar)` says when a float replaces the one kept.
+template <int K, typename Better>
+Channels<K> floorKeep(const float* a, std::size_t n, Better better)
 {
   Channels<K> result;
   for (int c = 0; c < K; c++) result.c[c] = a[c];
   for (std::size_t i = 0; i < n; i += K)
     for (int c = 0; c < K; c++)
-      if (a[i + c] < result.c[c]) result.c[c] = a[i + c];
+      if (better(a[i + c], result.c[c])) result.c[c] = a[i + c];
   return result;
+}
+
+template <int K>
+Channels<K> floorMin(const float* a, std::size_t n)
+{
+  return floorKeep<K>(a, n, [](float c, float r) { return c < r; });
 }
 
 template <int K>
 Channels<K> floorMax(const float* a, std::size_t n)
 {
-  Channels<K> result;
-  for (int c = 0; c < K; c++) result.c[c] = a[c];
-  for (std::size_t i = 0; i < n; i += K)
-    for (int c = 0; c < K; c++)
-      if (a[i + c] > result.c[c]) result.c[c] = a[i + c];
-  return result;
+  return floorKeep<K>(a, n, [](float c, float r) { return c > r; });
 }
 
 // The operations whose input must be the same in every pass (the logarithm
@@ -233,29 +212,20 @@ void refreshedCase(const std::string& name, std::function<void(Field&)> op,
                    std::function<void(float*, std::size_t)> loop)
 {
   const std::size_t n = std::size_t(side) * side * floatsPerCell<Field>;
-  addCase(name, arithmeticGoal,
-          [op, n](benchmark::State& state) {
-            const std::vector<float> input = values(n, 3);
-            Field a(side, side);
-            for (auto _ : state) {
-              state.PauseTiming();
-              std::copy(input.begin(), input.end(), floatsOf(a));
-              state.ResumeTiming();
-              op(a);
-              benchmark::ClobberMemory();
-            }
-          },
-          [loop, n](benchmark::State& state) {
-            const std::vector<float> input = values(n, 3);
-            Field a(side, side);
-            for (auto _ : state) {
-              state.PauseTiming();
-              std::copy(input.begin(), input.end(), floatsOf(a));
-              state.ResumeTiming();
-              loop(floatsOf(a), n);
-              benchmark::ClobberMemory();
-            }
-          });
+  const auto body = [n](std::function<void(Field&)> run) {
+    return [n, run](benchmark::State& state) {
+      const std::vector<float> input = values(n, 3);
+      Field a(side, side);
+      for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(input.begin(), input.end(), floatsOf(a));
+        state.ResumeTiming();
+        run(a);
+        benchmark::ClobberMemory();
+      }
+    };
+  };
+  addCase(name, arithmeticGoal, body(op), body([loop, n](Field& a) { loop(floatsOf(a), n); }));
 }
 
 template <typename Field>

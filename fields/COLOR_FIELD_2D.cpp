@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include <png.h>
 
@@ -39,15 +38,10 @@ void COLOR_FIELD_2D::clear() { fieldKernels::fill(_data, _totalCells, 0.0f); }
 
 void COLOR_FIELD_2D::resizeAndWipe(int xRes, int yRes)
 {
-  if (xRes == _xRes && yRes == _yRes) {
-    clear();
-    return;
-  }
   // A size that cannot be had leaves the field as it was.
-  const int cells = cellCount(xRes, yRes);
-  VEC3F* fresh = fieldKernels::newZeroCells<VEC3F>(cells);
-  deleteCells(_data);
-  _data = fresh;
+  const bool sameShape = xRes == _xRes && yRes == _yRes;
+  const int cells = sameShape ? _totalCells : cellCount(xRes, yRes);
+  _data = fieldKernels::wipedCells(_data, sameShape, cells);
   _xRes = xRes;
   _yRes = yRes;
   _totalCells = cells;
@@ -56,15 +50,8 @@ void COLOR_FIELD_2D::resizeAndWipe(int xRes, int yRes)
 COLOR_FIELD_2D& COLOR_FIELD_2D::operator=(const COLOR_FIELD_2D& input)
 {
   if (this == &input) return *this;
-  if (input._xRes == _xRes && input._yRes == _yRes) {
-    // The array is kept; every cell is overwritten, so it is not wiped first.
-    if (_totalCells > 0) std::memcpy(_data, input._data, sizeof(VEC3F) * _totalCells);
-    return *this;
-  }
-  VEC3F* fresh = newCells<VEC3F>(input._totalCells);
-  if (input._totalCells > 0) std::memcpy(fresh, input._data, sizeof(VEC3F) * input._totalCells);
-  deleteCells(_data);
-  _data = fresh;
+  _data = fieldKernels::assignedCells(_data, input._xRes == _xRes && input._yRes == _yRes, input._data,
+                                      input._totalCells);
   _xRes = input._xRes;
   _yRes = input._yRes;
   _totalCells = input._totalCells;

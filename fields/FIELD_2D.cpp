@@ -112,14 +112,10 @@ void FIELD_2D::clear() { fieldKernels::fill(_data, _totalCells, 0.0f); }
 
 void FIELD_2D::resizeAndWipe(int xRes, int yRes)
 {
-  if (xRes == _xRes && yRes == _yRes) {
-    clear();
-    return;
-  }
-  const int cells = cellCount(xRes, yRes);
-  float* fresh = fieldKernels::newZeroCells<float>(cells);
-  deleteCells(_data);
-  _data = fresh;
+  // A size that cannot be had leaves the field as it was.
+  const bool sameShape = xRes == _xRes && yRes == _yRes;
+  const int cells = sameShape ? _totalCells : cellCount(xRes, yRes);
+  _data = fieldKernels::wipedCells(_data, sameShape, cells);
   _xRes = xRes;
   _yRes = yRes;
   _totalCells = cells;
@@ -128,15 +124,8 @@ void FIELD_2D::resizeAndWipe(int xRes, int yRes)
 FIELD_2D& FIELD_2D::operator=(const FIELD_2D& input)
 {
   if (this == &input) return *this;
-  if (input._xRes == _xRes && input._yRes == _yRes) {
-    // The array is kept; every value is overwritten, so it is not wiped first.
-    if (_totalCells > 0) std::memcpy(_data, input._data, sizeof(float) * _totalCells);
-    return *this;
-  }
-  float* fresh = newCells<float>(input._totalCells);
-  if (input._totalCells > 0) std::memcpy(fresh, input._data, sizeof(float) * input._totalCells);
-  deleteCells(_data);
-  _data = fresh;
+  _data = fieldKernels::assignedCells(_data, input._xRes == _xRes && input._yRes == _yRes, input._data,
+                                      input._totalCells);
   _xRes = input._xRes;
   _yRes = input._yRes;
   _totalCells = input._totalCells;

@@ -95,6 +95,30 @@ Cell* newCopy(const Cell* source, int count)
   return cells;
 }
 
+// The array after an assignment of `count` cells from `source`: the same
+// array when it already has the source's shape (every cell is overwritten,
+// so it is not wiped first), otherwise a new one, and the old one released.
+template <typename Cell>
+Cell* assignedCells(Cell* cells, bool sameShape, const Cell* source, int count)
+{
+  Cell* target = sameShape ? cells : newCells<Cell>(count);
+  if (count > 0) std::memcpy(target, source, floatCount<Cell>(count) * sizeof(float));
+  if (target != cells) deleteCells(cells);
+  return target;
+}
+
+// The array after a resize to `count` zero cells: the same array, wiped,
+// when the shape is unchanged, otherwise a new one, and the old one
+// released. A failed allocation leaves `cells` as it was.
+template <typename Cell>
+Cell* wipedCells(Cell* cells, bool sameShape, int count)
+{
+  Cell* target = sameShape ? cells : newCells<Cell>(count);
+  fill(target, count, 0.0f);
+  if (target != cells) deleteCells(cells);
+  return target;
+}
+
 template <typename Cell, typename Op>
 void update(Cell* cells, int count, Op op)
 {

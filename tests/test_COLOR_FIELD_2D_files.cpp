@@ -49,16 +49,6 @@ void expectCells(const COLOR_FIELD_2D& f, int xRes, int yRes, const std::vector<
   }
 }
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  if (start < text.size()) lines.push_back(text.substr(start) + " (no line end)");
-  return lines;
-}
-
 // Position of the first chunk of the given type in a PNG (at its length).
 std::size_t chunkAt(const std::vector<unsigned char>& png, const char* type)
 {

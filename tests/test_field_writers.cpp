@@ -83,16 +83,6 @@ std::vector<Writer> writers()
   };
 }
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  if (start < text.size()) lines.push_back(text.substr(start) + " (no line end)");
-  return lines;
-}
-
 void expectLines(const std::string& out, const std::vector<std::string>& expected, const std::string& name,
                  const std::string& what)
 {
