@@ -46,10 +46,13 @@ void addCase(const std::string& name, double goal, Body ours, Body floor)
 }
 
 // A value the compiler cannot see through, so that neither side folds it.
+// (A volatile, not DoNotOptimize: constant propagation into a copy of this
+// function once turned DoNotOptimize's memory operand into an unset stack
+// slot.)
 [[gnu::noinline]] float opaque(float v)
 {
-  benchmark::DoNotOptimize(v);
-  return v;
+  volatile float kept = v;
+  return kept;
 }
 
 // Values in [-1, 1], none of them denormal, so that repeating an operation
