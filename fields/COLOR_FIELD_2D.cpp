@@ -193,6 +193,12 @@ void COLOR_FIELD_2D::takeImage(const imageFiles::PngImage& image)
     constexpr int C = decltype(channels)::value;
     for (int y = 0; y < _yRes; y++) {
       const unsigned char* pixel = image.row(_yRes - 1 - y);
+      if constexpr (C == 3) {
+        // An RGB row is the cells' floats in order, sample for float.
+        float* out = fieldKernels::floatsOf(&(*this)(0, y));
+        for (int i = 0; i < 3 * _xRes; i++) out[i] = imageFiles::componentOf(pixel[i]);
+        continue;
+      }
       VEC3F* cell = &(*this)(0, y);
       for (int x = 0; x < _xRes; x++, pixel += C, cell++) {
         if constexpr (C >= 3)
