@@ -15,20 +15,36 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+// libjpeg's error manager, with what to do before the end (e.g. remove the
+// half-written file). libjpeg hands the error exit a pointer to the
+// jpeg_error_mgr, the first member, from which the rest is found.
+struct JpegErrorManager {
+  jpeg_error_mgr standard;
+  void (*beforeEnd)(void* context);
+  void* context;
+};
+
 inline void endProgramOnJpegError(j_common_ptr cinfo)
 {
   (*cinfo->err->output_message)(cinfo);
+  const JpegErrorManager* manager = reinterpret_cast<const JpegErrorManager*>(cinfo->err);
+  if (manager->beforeEnd) manager->beforeEnd(manager->context);
   endProgram(1);
 }
 
 // rowOf(k) gives the k-th row from the top: 3 * width bytes, R, G, B.
+// beforeEnd(context), when given, runs after libjpeg's message on an error,
+// before the program ends.
 template <typename RowOf>
-void compressRgbJpeg(std::FILE* file, int width, int height, int quality, RowOf rowOf)
+void compressRgbJpeg(std::FILE* file, int width, int height, int quality, RowOf rowOf,
+                     void (*beforeEnd)(void*) = nullptr, void* context = nullptr)
 {
   jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jerr.error_exit = endProgramOnJpegError;
+  JpegErrorManager jerr;
+  cinfo.err = jpeg_std_error(&jerr.standard);
+  jerr.standard.error_exit = endProgramOnJpegError;
+  jerr.beforeEnd = beforeEnd;
+  jerr.context = context;
   jpeg_create_compress(&cinfo);
   jpeg_stdio_dest(&cinfo, file);
   cinfo.image_width = static_cast<JDIMENSION>(width);

@@ -6,8 +6,11 @@
 // files (which store the top row first) are flipped on reading and writing.
 // Components are red, green, blue; nothing limits their range.
 //
-// Ownership: each field owns its one cell array (new[] / delete[]); copies are
-// deep. Cell access does no bounds test.
+// Ownership: each field owns its one cell array; copies are deep. Cell access
+// does no bounds test. The arithmetic visits cells in index order and gives
+// the same bits as plain loops over the components (see fieldKernels.h); a
+// scalar operand is read once, before the loop, so `f *= f[3].x` scales
+// every cell by the value that component had.
 //
 // Broken preconditions (fields of different sizes combined, min() or max() of
 // an empty field) stop the program with an assertion report that names the
@@ -20,15 +23,19 @@
 // are component * 255 limited to 0..255 and truncated; PPM samples are the
 // low 8 bits of component * 255 truncated, unlimited. Messages go to
 // standard output. A PNG that cannot be opened for reading or has a palette,
-// and a JPEG that cannot be created, end the program with status 1; any other
-// PNG failure is reported and leaves the field (or the file system) as it
-// was; a PPM that cannot be created is reported and not written.
+// and a JPEG that cannot be created or written whole, end the program with
+// status 1 (tryReadPNG reports the same reading failures and returns false);
+// any other PNG failure is reported and leaves the field as it was; a PNG or
+// PPM that cannot be created or written whole is reported. A file that was
+// not written whole is removed, unless it is not a regular file (/dev/full).
 #ifndef COLOR_FIELD_2D_H
 #define COLOR_FIELD_2D_H
 
 #include "VEC3F.h"
 
 #include <string>
+
+namespace imageFiles { struct PngImage; }
 
 class COLOR_FIELD_2D {
 public:
@@ -81,12 +88,28 @@ public:
   void setToCheckerboard(int xChecks, int yChecks);
 
   // Replaces the resolutions and every cell with the image in the file.
+  // A file that cannot be opened, or a palette image, ends the program.
   void readPNG(const std::string& filename);
+  // The same read, with the same messages, for callers that must keep going:
+  // a file that cannot be opened, a palette image or a damaged file returns
+  // false with the field (its size and every cell) as it was.
+  bool tryReadPNG(const std::string& filename);
   void writePNG(const std::string& filename);
   void writeJPG(const std::string& filename);
   void writePPM(const std::string& filename);
 
 private:
+  void takeImage(const imageFiles::PngImage& image);
+
+  // Takes over `cells`, an array of shape's size from fieldKernels::newCells.
+  COLOR_FIELD_2D(const COLOR_FIELD_2D& shape, VEC3F* cells);
+
+  friend COLOR_FIELD_2D operator*(const COLOR_FIELD_2D& A, float s);
+  friend COLOR_FIELD_2D operator/(const COLOR_FIELD_2D& A, float s);
+  friend COLOR_FIELD_2D operator+(const COLOR_FIELD_2D& A, float s);
+  friend COLOR_FIELD_2D operator+(const COLOR_FIELD_2D& A, const COLOR_FIELD_2D& B);
+  friend COLOR_FIELD_2D operator-(const COLOR_FIELD_2D& A, const COLOR_FIELD_2D& B);
+
   int _xRes;
   int _yRes;
   int _totalCells;

@@ -1,5 +1,6 @@
 #include "FIELD_2D.h"
 
+#include "fieldKernels.h"
 #include "gridSize.h"
 #include "imageFiles.h"
 #include "programEnd.h"
@@ -16,14 +17,6 @@
 #include <png.h>
 
 namespace {
-
-// Quotient with the guard of the field division: the divisor's magnitude is
-// compared in double precision, strictly, so the float nearest 1e-6 (which
-// lies just below it), zero and NaN all give 0.
-inline float guardedQuotient(float v, float d)
-{
-  return std::fabs(static_cast<double>(d)) > 1e-6 ? v / d : 0.0f;
-}
 
 // The field file is little-endian whatever the host.
 void putLittleEndian32(unsigned char* out, std::int32_t value)
@@ -74,8 +67,9 @@ bool readFieldValues(std::FILE* file, int count, std::vector<float>& values)
   return true;
 }
 
+template <typename SampleOf>
 std::vector<unsigned char> grayBytes(const FIELD_2D& field, int channels, imageFiles::RowOrder order,
-                                     unsigned char (*sampleOf)(float))
+                                     SampleOf sampleOf)
 {
   const float* values = field.data();
   return imageFiles::fieldImageBytes(field.xRes(), field.yRes(), channels, order,
@@ -85,40 +79,43 @@ std::vector<unsigned char> grayBytes(const FIELD_2D& field, int channels, imageF
                                      });
 }
 
+const auto pngSample = [](float v) { return imageFiles::pngSampleOf(v); };
+const auto ppmSample = [](float v) { return imageFiles::ppmSampleOf(v); };
+
 }
+
+using fieldKernels::newCells;
+using fieldKernels::deleteCells;
 
 FIELD_2D::FIELD_2D(const int& xRes, const int& yRes)
   : _xRes(xRes), _yRes(yRes), _totalCells(cellCount(xRes, yRes)),
-    _data(new float[_totalCells]())
+    _data(fieldKernels::newZeroCells<float>(_totalCells))
 {
 }
 
 FIELD_2D::FIELD_2D(const FIELD_2D& other)
   : _xRes(other._xRes), _yRes(other._yRes), _totalCells(other._totalCells),
-    _data(other._data ? new float[_totalCells] : nullptr)
+    _data(fieldKernels::newCopy(other._data, other._totalCells))
 {
-  for (int i = 0; i < _totalCells; i++) _data[i] = other._data[i];
 }
 
 FIELD_2D::FIELD_2D() : _xRes(0), _yRes(0), _totalCells(0), _data(nullptr) {}
 
-FIELD_2D::~FIELD_2D() { delete[] _data; }
-
-void FIELD_2D::clear()
+FIELD_2D::FIELD_2D(const FIELD_2D& shape, float* values)
+  : _xRes(shape._xRes), _yRes(shape._yRes), _totalCells(shape._totalCells), _data(values)
 {
-  for (int i = 0; i < _totalCells; i++) _data[i] = 0.0f;
 }
+
+FIELD_2D::~FIELD_2D() { deleteCells(_data); }
+
+void FIELD_2D::clear() { fieldKernels::fill(_data, _totalCells, 0.0f); }
 
 void FIELD_2D::resizeAndWipe(int xRes, int yRes)
 {
-  if (xRes == _xRes && yRes == _yRes) {
-    clear();
-    return;
-  }
-  const int cells = cellCount(xRes, yRes);
-  float* fresh = new float[cells]();
-  delete[] _data;
-  _data = fresh;
+  // A size that cannot be had leaves the field as it was.
+  const bool sameShape = xRes == _xRes && yRes == _yRes;
+  const int cells = sameShape ? _totalCells : cellCount(xRes, yRes);
+  _data = fieldKernels::wipedCells(_data, sameShape, cells);
   _xRes = xRes;
   _yRes = yRes;
   _totalCells = cells;
@@ -127,32 +124,35 @@ void FIELD_2D::resizeAndWipe(int xRes, int yRes)
 FIELD_2D& FIELD_2D::operator=(const FIELD_2D& input)
 {
   if (this == &input) return *this;
-  resizeAndWipe(input._xRes, input._yRes);
-  for (int i = 0; i < _totalCells; i++) _data[i] = input._data[i];
+  _data = fieldKernels::assignedCells(_data, input._xRes == _xRes && input._yRes == _yRes, input._data,
+                                      input._totalCells);
+  _xRes = input._xRes;
+  _yRes = input._yRes;
+  _totalCells = input._totalCells;
   return *this;
 }
 
 FIELD_2D& FIELD_2D::operator=(const float& value)
 {
-  for (int i = 0; i < _totalCells; i++) _data[i] = value;
+  fieldKernels::fill(_data, _totalCells, value);
   return *this;
 }
 
 FIELD_2D& FIELD_2D::operator*=(const float& value)
 {
-  for (int i = 0; i < _totalCells; i++) _data[i] *= value;
+  fieldKernels::update(_data, _totalCells, fieldKernels::Times{value});
   return *this;
 }
 
 FIELD_2D& FIELD_2D::operator/=(const float& value)
 {
-  for (int i = 0; i < _totalCells; i++) _data[i] /= value;
+  fieldKernels::update(_data, _totalCells, fieldKernels::Over{value});
   return *this;
 }
 
 FIELD_2D& FIELD_2D::operator+=(const float& value)
 {
-  for (int i = 0; i < _totalCells; i++) _data[i] += value;
+  fieldKernels::update(_data, _totalCells, fieldKernels::Plus{value});
   return *this;
 }
 
@@ -160,7 +160,7 @@ FIELD_2D& FIELD_2D::operator+=(const FIELD_2D& input)
 {
   TOOLKIT_ASSERT(input.xRes() == _xRes);
   TOOLKIT_ASSERT(input.yRes() == _yRes);
-  for (int i = 0; i < _totalCells; i++) _data[i] += input._data[i];
+  fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::Sum{});
   return *this;
 }
 
@@ -168,7 +168,7 @@ FIELD_2D& FIELD_2D::operator-=(const FIELD_2D& input)
 {
   TOOLKIT_ASSERT(input.xRes() == _xRes);
   TOOLKIT_ASSERT(input.yRes() == _yRes);
-  for (int i = 0; i < _totalCells; i++) _data[i] -= input._data[i];
+  fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::Difference{});
   return *this;
 }
 
@@ -176,7 +176,7 @@ FIELD_2D& FIELD_2D::operator*=(const FIELD_2D& input)
 {
   TOOLKIT_ASSERT(input.xRes() == _xRes);
   TOOLKIT_ASSERT(input.yRes() == _yRes);
-  for (int i = 0; i < _totalCells; i++) _data[i] *= input._data[i];
+  fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::Product{});
   return *this;
 }
 
@@ -184,77 +184,43 @@ FIELD_2D& FIELD_2D::operator/=(const FIELD_2D& input)
 {
   TOOLKIT_ASSERT(input.xRes() == _xRes);
   TOOLKIT_ASSERT(input.yRes() == _yRes);
-  for (int i = 0; i < _totalCells; i++) _data[i] = guardedQuotient(_data[i], input._data[i]);
+  fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::GuardedQuotient{});
   return *this;
 }
 
-float FIELD_2D::sum()
-{
-  float total = 0.0f;
-  for (int i = 0; i < _totalCells; i++) total += _data[i];
-  return total;
-}
+float FIELD_2D::sum() { return fieldKernels::sum(_data, _totalCells); }
 
 float FIELD_2D::min()
 {
   TOOLKIT_ASSERT(_xRes > 0);
   TOOLKIT_ASSERT(_yRes > 0);
-  float result = _data[0];
-  for (int i = 0; i < _totalCells; i++)
-    if (_data[i] < result) result = _data[i];
-  return result;
+  return fieldKernels::minimum(_data, _totalCells);
 }
 
 float FIELD_2D::max()
 {
   TOOLKIT_ASSERT(_xRes > 0);
   TOOLKIT_ASSERT(_yRes > 0);
-  float result = _data[0];
-  for (int i = 0; i < _totalCells; i++)
-    if (_data[i] > result) result = _data[i];
-  return result;
+  return fieldKernels::maximum(_data, _totalCells);
 }
 
-void FIELD_2D::normalize()
-{
-  if (_totalCells <= 0) return;
-
-  float lo = _data[0];
-  float hi = 0.0f;
-  for (int i = 0; i < _totalCells; i++) {
-    if (_data[i] < lo) lo = _data[i];
-    if (_data[i] > hi) hi = _data[i];
-  }
-
-  const float scale = 1.0f / (hi - lo);
-  for (int i = 0; i < _totalCells; i++) _data[i] = (_data[i] - lo) * scale;
-}
+void FIELD_2D::normalize() { fieldKernels::normalize(_data, _totalCells); }
 
 FIELD_2D& FIELD_2D::abs()
 {
-  for (int i = 0; i < _totalCells; i++) _data[i] = std::fabs(_data[i]);
+  fieldKernels::update(_data, _totalCells, fieldKernels::Magnitude{});
   return *this;
 }
 
 void FIELD_2D::log(float base)
 {
   const float l = std::log(base);
-  const float r = 1.0f / l;
-  for (int i = 0; i < _totalCells; i++) _data[i] = std::log(_data[i]) * r;
+  fieldKernels::update(_data, _totalCells, fieldKernels::Logarithm{1.0f / l});
 }
 
 void FIELD_2D::setToCheckerboard(int xChecks, int yChecks)
 {
-  if (_xRes <= 0 || _yRes <= 0) return;
-  const int checkWidth = checkSize(_xRes, xChecks);
-  const int checkHeight = checkSize(_yRes, yChecks);
-  for (int y = 0; y < _yRes; y++) {
-    const int j = y / checkHeight;
-    for (int x = 0; x < _xRes; x++) {
-      const int i = x / checkWidth;
-      if (i % 2 == j % 2) (*this)(x, y) = 1.0f;
-    }
-  }
+  fieldKernels::setToCheckerboard(_data, _xRes, _yRes, xChecks, yChecks);
 }
 
 void FIELD_2D::write(const std::string& filename) const
@@ -275,9 +241,9 @@ void FIELD_2D::write(const std::string& filename) const
   std::vector<unsigned char> values(static_cast<std::size_t>(_totalCells) * 8);
   for (int i = 0; i < _totalCells; i++) putLittleEndianDouble(values.data() + 8 * i, _data[i]);
   if (!values.empty()) written = std::fwrite(values.data(), 1, values.size(), file) == values.size() && written;
-  // A full disk shows only here, when the buffered data meets it.
-  written = std::fclose(file) == 0 && written;
-  if (!written) {
+  // A full disk may show only when the buffered data meets it, on closing;
+  // what was written of a regular file is removed.
+  if (!imageFiles::closeWrittenFile(file, filename, written)) {
     PRINT_LOCATION_LINE();
     std::printf(" FIELD_2D write failed! \n");
     std::printf(" Could not write file %s\n", filename.c_str());
@@ -325,9 +291,9 @@ void FIELD_2D::read(const std::string& filename)
     endProgram(1);
   }
 
-  float* fresh = new float[cells];
+  float* fresh = newCells<float>(static_cast<int>(cells));
   std::copy(values.begin(), values.end(), fresh);
-  delete[] _data;
+  deleteCells(_data);
   _data = fresh;
   _xRes = xRes;
   _yRes = yRes;
@@ -348,29 +314,33 @@ void FIELD_2D::writeMatlab(const std::string& filename, const std::string& varia
     std::fprintf(file, "; ");
   }
   std::fprintf(file, "];\n");
-  std::fclose(file);
+  // A failed write sets the stream's error flag, which closing checks.
+  if (!imageFiles::closeWrittenFile(file, filename, true)) {
+    std::printf(" Could not write file %s\n", filename.c_str());
+    std::fflush(stdout);
+  }
 }
 
 void FIELD_2D::writePPM(const std::string& filename)
 {
   imageFiles::writePpm(filename, _xRes, _yRes,
-                       grayBytes(*this, 3, imageFiles::RowOrder::bottomRowFirst, imageFiles::ppmSampleOf));
+                       grayBytes(*this, 3, imageFiles::RowOrder::bottomRowFirst, ppmSample));
 }
 
 void FIELD_2D::readPNG(const std::string& filename)
 {
   imageFiles::PngImage image;
-  if (!imageFiles::readPng(filename, image)) return;
-
-  if (image.channels == 0) {
-    const int colorType = image.colorType;
-    image = imageFiles::PngImage();
-    std::printf(" PNG color type %d is unsupported! \n", colorType);
+  switch (imageFiles::readPng(filename, image)) {
+  case imageFiles::PngRead::decoded: break;
+  case imageFiles::PngRead::failed: return;
+  case imageFiles::PngRead::notOpened: endProgram(1);
+  case imageFiles::PngRead::unsupported:
+    std::printf(" PNG color type %d is unsupported! \n", image.colorType);
     endProgram(1);
   }
 
-  float* fresh = new float[static_cast<std::size_t>(image.width) * image.height]();
-  delete[] _data;
+  float* fresh = newCells<float>(cellCount(image.width, image.height));
+  deleteCells(_data);
   _data = fresh;
   _xRes = image.width;
   _yRes = image.height;
@@ -378,67 +348,73 @@ void FIELD_2D::readPNG(const std::string& filename)
 
   std::printf("%s\n", imageFiles::pngColorTypeLine(image.colorType));
   std::fflush(stdout);
-  using imageFiles::componentOf;
-  const bool gray = image.channels < 3;
-  for (int y = 0; y < _yRes; y++) {
-    const unsigned char* pixel = image.row(_yRes - 1 - y);
-    for (int x = 0; x < _xRes; x++, pixel += image.channels)
-      (*this)(x, y) = gray ? componentOf(pixel[0])
-                           : ((componentOf(pixel[0]) + componentOf(pixel[1])) + componentOf(pixel[2])) / 3.0f;
-  }
+  const float* component = imageFiles::componentTable();
+  imageFiles::withChannels(image.channels, [&](auto channels) {
+    constexpr int C = decltype(channels)::value;
+    for (int y = 0; y < _yRes; y++) {
+      const unsigned char* pixel = image.row(_yRes - 1 - y);
+      float* value = &(*this)(0, y);
+      for (int x = 0; x < _xRes; x++, pixel += C, value++) {
+        if constexpr (C >= 3)
+          *value = ((component[pixel[0]] + component[pixel[1]]) + component[pixel[2]]) / 3.0f;
+        else
+          *value = component[pixel[0]];
+      }
+    }
+  });
 }
 
 void FIELD_2D::writePNG(const std::string& filename)
 {
   imageFiles::writePng(filename, _xRes, _yRes, PNG_COLOR_TYPE_GRAY,
-                       grayBytes(*this, 1, imageFiles::RowOrder::topRowFirst, imageFiles::pngSampleOf));
+                       grayBytes(*this, 1, imageFiles::RowOrder::topRowFirst, pngSample));
 }
 
 void FIELD_2D::writeJPG(const std::string& filename)
 {
-  if (!imageFiles::writeJpeg(filename, _xRes, _yRes,
-                             grayBytes(*this, 3, imageFiles::RowOrder::topRowFirst, imageFiles::pngSampleOf))) {
+  switch (imageFiles::writeJpeg(filename, _xRes, _yRes,
+                                grayBytes(*this, 3, imageFiles::RowOrder::topRowFirst, pngSample))) {
+  case imageFiles::JpegWrite::written: return;
+  case imageFiles::JpegWrite::notOpened:
     PRINT_LOCATION_LINE();
     std::printf(" Could not open file: %s\n", filename.c_str());
+    endProgram(1);
+  case imageFiles::JpegWrite::notWritten:
+    PRINT_LOCATION_LINE();
+    std::printf(" Could not write file: %s\n", filename.c_str());
     endProgram(1);
   }
 }
 
+// The free operators give what a copy of the field operand would hold after
+// the compound operation, computed in one pass into the new array.
 FIELD_2D operator*(const FIELD_2D& A, float s)
 {
-  FIELD_2D result(A);
-  result *= s;
-  return result;
+  return FIELD_2D(A, fieldKernels::mappedCells(A._data, A._totalCells, fieldKernels::Times{s}));
 }
 
 FIELD_2D operator*(float s, const FIELD_2D& A) { return A * s; }
 
 FIELD_2D operator/(const FIELD_2D& A, float s)
 {
-  FIELD_2D result(A);
-  result /= s;
-  return result;
+  return FIELD_2D(A, fieldKernels::mappedCells(A._data, A._totalCells, fieldKernels::Over{s}));
 }
 
 FIELD_2D operator+(const FIELD_2D& A, float s)
 {
-  FIELD_2D result(A);
-  result += s;
-  return result;
+  return FIELD_2D(A, fieldKernels::mappedCells(A._data, A._totalCells, fieldKernels::Plus{s}));
 }
 
 FIELD_2D operator+(float s, const FIELD_2D& A) { return A + s; }
 
 FIELD_2D operator+(const FIELD_2D& A, const FIELD_2D& B)
 {
-  FIELD_2D result(A);
-  result += B;
-  return result;
+  fieldKernels::checkSizesAs("operator+=", A, B, __FILE_NAME__, __LINE__);
+  return FIELD_2D(A, fieldKernels::combinedCells(A._data, B._data, A._totalCells, fieldKernels::Sum{}));
 }
 
 FIELD_2D operator-(const FIELD_2D& A, const FIELD_2D& B)
 {
-  FIELD_2D result(A);
-  result -= B;
-  return result;
+  fieldKernels::checkSizesAs("operator-=", A, B, __FILE_NAME__, __LINE__);
+  return FIELD_2D(A, fieldKernels::combinedCells(A._data, B._data, A._totalCells, fieldKernels::Difference{}));
 }

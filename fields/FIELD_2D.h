@@ -6,8 +6,11 @@
 // the PNG and JPEG files (which store the top row first) are flipped on
 // reading and writing; the PPM and Matlab files start with row 0.
 //
-// Ownership: each field owns its one value array (new[] / delete[]); copies
-// are deep. Cell access does no bounds test.
+// Ownership: each field owns its one value array; copies are deep. Cell
+// access does no bounds test. The arithmetic visits values in index order
+// with the same bits as plain loops (see fieldKernels.h); a scalar operand is
+// read once, before the loop, so `f *= f[3]` scales every value by the value
+// f[3] had.
 //
 // Broken preconditions (fields of different sizes combined, min() or max() of
 // an empty field) stop the program with an assertion report that names the
@@ -27,10 +30,12 @@
 //   alpha the plain average of the three channels; alpha is ignored; any bit
 //   depth is read (16 bits scaled to 8, 1, 2 and 4-bit gray expanded).
 // Messages go to standard output. A file that write, read, readPNG or
-// writeJPG cannot open, a damaged field file and a palette PNG end the
-// program with status 1 after their message; any other PNG failure is
-// reported and leaves the field (or the file system) as it was; writeMatlab
-// and writePPM report a file they cannot create and write nothing.
+// writeJPG cannot open, a field file or JPEG that cannot be written whole, a
+// damaged field file and a palette PNG end the program with status 1 after
+// their message; any other PNG failure is reported and leaves the field as
+// it was; writePNG, writeMatlab and writePPM report a file they cannot create
+// or write whole, and return. A file that was not written whole is removed,
+// unless it is not a regular file (/dev/full).
 #ifndef FIELD_2D_H
 #define FIELD_2D_H
 
@@ -97,6 +102,15 @@ public:
   void writeJPG(const std::string& filename);
 
 private:
+  // Takes over `values`, an array of shape's size from fieldKernels::newCells.
+  FIELD_2D(const FIELD_2D& shape, float* values);
+
+  friend FIELD_2D operator*(const FIELD_2D& A, float s);
+  friend FIELD_2D operator/(const FIELD_2D& A, float s);
+  friend FIELD_2D operator+(const FIELD_2D& A, float s);
+  friend FIELD_2D operator+(const FIELD_2D& A, const FIELD_2D& B);
+  friend FIELD_2D operator-(const FIELD_2D& A, const FIELD_2D& B);
+
   int _xRes;
   int _yRes;
   int _totalCells;

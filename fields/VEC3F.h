@@ -22,11 +22,13 @@ public:
 
   VEC3F(float v = 0) : x(v), y(v), z(v) {}
   VEC3F(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
-  // Copies p[0], p[1], p[2]. A template, so that VEC3F(0) still means the
-  // zero vector rather than an ambiguous null pointer.
+  // Copies p[0], p[1], p[2]; implicit, so `VEC3F v = p;` works. A template
+  // restricted to pointers, so that VEC3F(0) still means the zero vector
+  // rather than an ambiguous null pointer (a literal 0 is an int, never a
+  // deduced pointer).
   template <typename Pointer, typename = std::enable_if_t<std::is_pointer_v<Pointer> &&
                                                          std::is_convertible_v<Pointer, const float*>>>
-  explicit VEC3F(Pointer p) : x(p[0]), y(p[1]), z(p[2]) {}
+  VEC3F(Pointer p) : x(p[0]), y(p[1]), z(p[2]) {}
   VEC3F(const VEC3F&) = default;
 
   VEC3F& operator=(const VEC3F&) = default;

@@ -158,12 +158,34 @@ bool encodePng(PngWriteJob* job)
   return true;
 }
 
+// What the libjpeg error exit removes before the program ends: the file
+// being written, when it is a regular file.
+struct JpegTarget {
+  const char* filename;
+  bool regular;
+};
+
+void removePartialJpeg(void* context)
+{
+  const JpegTarget* target = static_cast<const JpegTarget*>(context);
+  if (target->regular) std::remove(target->filename);
+}
+
+}
+
 bool isRegularFile(std::FILE* file)
 {
   struct stat status;
   return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool closeWrittenFile(std::FILE* file, const std::string& filename, bool written)
+{
+  const bool regular = isRegularFile(file);
+  written = !std::ferror(file) && written;
+  written = std::fclose(file) == 0 && written;
+  if (!written && regular) std::remove(filename.c_str());
+  return written;
 }
 
 const char* pngColorTypeLine(int colorType)
@@ -177,7 +199,7 @@ const char* pngColorTypeLine(int colorType)
   }
 }
 
-bool readPng(const std::string& filename, PngImage& image)
+PngRead readPng(const std::string& filename, PngImage& image)
 {
   image = PngImage();
   std::printf(" Reading in PNG file %s\n", filename.c_str());
@@ -188,7 +210,8 @@ bool readPng(const std::string& filename, PngImage& image)
   job.file = std::fopen(filename.c_str(), "rb");
   if (!job.file) {
     std::printf("[read_png_file] File %s could not be opened for reading\n", filename.c_str());
-    endProgram(1);
+    std::fflush(stdout);
+    return PngRead::notOpened;
   }
 
   const bool decoded = decodePng(&job);
@@ -197,15 +220,19 @@ bool readPng(const std::string& filename, PngImage& image)
   std::free(job.rows);
   if (!decoded) {
     std::free(job.pixels);
-    return false;
+    return PngRead::failed;
+  }
+  image.colorType = job.colorType;
+  image.channels = channelsOf(job.colorType);
+  if (image.channels == 0) {
+    std::free(job.pixels);
+    return PngRead::unsupported;
   }
   image.width = static_cast<int>(job.width);
   image.height = static_cast<int>(job.height);
-  image.colorType = job.colorType;
-  image.channels = channelsOf(job.colorType);
   image.rowBytes = job.rowBytes;
   image.pixels.reset(job.pixels);
-  return true;
+  return PngRead::decoded;
 }
 
 void writePng(const std::string& filename, int width, int height, int colorType,
@@ -231,31 +258,29 @@ void writePng(const std::string& filename, int width, int height, int colorType,
     rows[r] = const_cast<png_bytep>(bytes.data() + r * rowBytes);
   job.rows = rows.data();
 
-  bool written = encodePng(&job);
+  const bool encoded = encodePng(&job);
   png_destroy_write_struct(&job.png, &job.info);
-  const bool regular = isRegularFile(job.file);
-  // Data that is still buffered meets a full disk only here.
-  if (std::fclose(job.file) != 0 && written) {
+  // Data that is still buffered meets a full disk only when the file is
+  // closed; libpng has reported every earlier failure itself.
+  if (!closeWrittenFile(job.file, filename, encoded) && encoded)
     printLine("[write_png_file] Error during end of write");
-    written = false;
-  }
-  if (!written && regular) std::remove(filename.c_str());
 }
 
-bool writeJpeg(const std::string& filename, int width, int height,
-               const std::vector<unsigned char>& rgb)
+JpegWrite writeJpeg(const std::string& filename, int width, int height,
+                    const std::vector<unsigned char>& rgb)
 {
   std::printf(" Writing out JPG file %s\n", filename.c_str());
   std::fflush(stdout);
   std::FILE* file = std::fopen(filename.c_str(), "wb");
-  if (!file) return false;
+  if (!file) return JpegWrite::notOpened;
 
+  JpegTarget target = {filename.c_str(), isRegularFile(file)};
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
   unsigned char* const pixels = const_cast<unsigned char*>(rgb.data());
   compressRgbJpeg(file, width, height, 100,
-                  [pixels, rowBytes](JDIMENSION k) { return pixels + k * rowBytes; });
-  std::fclose(file);
-  return true;
+                  [pixels, rowBytes](JDIMENSION k) { return pixels + k * rowBytes; },
+                  removePartialJpeg, &target);
+  return closeWrittenFile(file, filename, true) ? JpegWrite::written : JpegWrite::notWritten;
 }
 
 void writePpm(const std::string& filename, int width, int height,
@@ -267,9 +292,12 @@ void writePpm(const std::string& filename, int width, int height,
     std::fflush(stdout);
     return;
   }
-  std::fprintf(file, "P6\n%d %d\n255\n", width, height);
-  if (!rgb.empty()) std::fwrite(rgb.data(), 1, rgb.size(), file);
-  std::fclose(file);
+  bool written = std::fprintf(file, "P6\n%d %d\n255\n", width, height) > 0;
+  if (!rgb.empty()) written = std::fwrite(rgb.data(), 1, rgb.size(), file) == rgb.size() && written;
+  if (!closeWrittenFile(file, filename, written)) {
+    std::printf(" Could not write file %s\n", filename.c_str());
+    std::fflush(stdout);
+  }
 }
 
 }

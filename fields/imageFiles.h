@@ -18,15 +18,41 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace imageFiles {
 
 // Sample to component: 0 gives 0.0, 255 gives 1.0.
 inline float componentOf(unsigned char sample) { return static_cast<float>(sample) / 255.0f; }
+
+// componentOf for every sample, made once: the readers look samples up
+// rather than divide, with the same results.
+inline const float* componentTable()
+{
+  static const struct Table {
+    float component[256];
+    Table() { for (int s = 0; s < 256; s++) component[s] = componentOf(static_cast<unsigned char>(s)); }
+  } table;
+  return table.component;
+}
+
+// Calls f(std::integral_constant<int, C>()) with the channel count C of an
+// accepted image (1 to 4), so that pixel loops step by a constant.
+template <typename F>
+void withChannels(int channels, F f)
+{
+  switch (channels) {
+  case 1: f(std::integral_constant<int, 1>()); break;
+  case 2: f(std::integral_constant<int, 2>()); break;
+  case 3: f(std::integral_constant<int, 3>()); break;
+  default: f(std::integral_constant<int, 4>()); break;
+  }
+}
 
 // Component to a PNG or JPEG sample: times 255, limited to 0..255, truncated
 // (0.5 gives 127). NaN gives 0.
@@ -81,13 +107,23 @@ struct PngImage {
   const unsigned char* row(int r) const { return pixels.get() + r * rowBytes; }
 };
 
+// How a PNG read went.
+enum class PngRead {
+  decoded,      // `image` holds the picture
+  notOpened,    // the file could not be opened
+  unsupported,  // a color type that the fields do not read (palette); only
+                // `image.colorType` is set
+  failed,       // not a PNG, a libpng structure that could not be made, or a
+                // libpng error in the file
+};
+
 // Reads a PNG after printing " Reading in PNG file <name>". 16-bit samples
 // are scaled to 8 bits and gray samples of 1, 2 or 4 bits expanded to 8, so
 // every gray, RGB, gray-with-alpha and RGB-with-alpha file arrives as bytes.
-// A file that cannot be opened ends the program after its message. Any other
-// failure (not a PNG, a libpng structure that cannot be made, a libpng error
-// in the file) prints its message and returns false with `image` empty.
-bool readPng(const std::string& filename, PngImage& image);
+// A file that cannot be opened and every failure print their message here;
+// the caller decides whether the program goes on. `image` is empty unless
+// the result is `decoded`.
+PngRead readPng(const std::string& filename, PngImage& image);
 
 // " PNG color type is gray" and its siblings, or nullptr for a color type
 // that the fields do not read.
@@ -99,17 +135,34 @@ const char* pngColorTypeLine(int colorType);
 void writePng(const std::string& filename, int width, int height, int colorType,
               const std::vector<unsigned char>& bytes);
 
+enum class JpegWrite { written, notOpened, notWritten };
+
 // Writes an RGB JPEG of quality 100, baseline, from `rgb`, rows top first,
-// after printing " Writing out JPG file <name>". Returns false, with nothing
-// written and no further message, when the file cannot be opened.
-bool writeJpeg(const std::string& filename, int width, int height,
-               const std::vector<unsigned char>& rgb);
+// after printing " Writing out JPG file <name>". `notOpened`: nothing was
+// written and nothing more printed. `notWritten`: the file could not be
+// written whole (closing it failed) and has been removed. A libjpeg error
+// (a full disk among them) prints libjpeg's message, removes what was
+// written of a regular file and ends the program.
+JpegWrite writeJpeg(const std::string& filename, int width, int height,
+                    const std::vector<unsigned char>& rgb);
 
 // Writes a binary PPM (P6) from `rgb`, rows in the order given. A file that
 // cannot be created prints " Could not open file <name>" and nothing is
-// written; otherwise nothing is printed.
+// written; a file that cannot be written whole (a full disk) prints
+// " Could not write file <name>" and what was written of it is removed;
+// otherwise nothing is printed.
 void writePpm(const std::string& filename, int width, int height,
               const std::vector<unsigned char>& rgb);
+
+// Whether an open file is a regular file: only those are removed after a
+// failed write (a device such as /dev/full, or a pipe, never is).
+bool isRegularFile(std::FILE* file);
+
+// Closes a file that was being written. Returns whether everything reached
+// it: `written` (no write failed so far), no error on the stream, and a
+// close that succeeded (buffered data meets a full disk only there). A
+// regular file that was not written whole is removed.
+bool closeWrittenFile(std::FILE* file, const std::string& filename, bool written);
 
 }
 

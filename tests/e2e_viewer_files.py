@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Keys 'r' and 'w' in the real window: input.png of another aspect ratio is
 read and shown with the camera unchanged, the field (painted cells
-included) is written to output_<seconds>.png."""
+included) is written to output_<seconds>.png; an input.png that cannot be
+read (a palette image, a damaged file) is reported and changes nothing."""
 import glob
 import os
 import re
@@ -111,5 +112,59 @@ def test_tall_input_png(x):
     read_and_write(x, 100, 200, (60, 150))
 
 
+def test_unreadable_input_png_keeps_the_picture(x):
+    # Random cells, none of them of the background's gray, which the
+    # picture check tells apart by color.
+    picture = np.random.default_rng(7).integers(30, 256, (100, 200, 3), np.uint8)
+
+    def setup(workdir):
+        Image.fromarray(picture, "RGB").save(os.path.join(workdir, "input.png"))
+
+    with Viewer(x, setup=setup) as v:
+        v.point(400, 400)
+        v.key("r")
+        v.sync()
+        v.wait_for_picture(matches(expected_window(picture)), "the 200 x 100 picture")
+        # The user's work: a painted cell.
+        cell = (20, 30)
+        cx, cy = window_of_cell(*cell, cell_pixels=4)
+        v.xdotool("mousemove", "--window", v.window, str(cx), str(cy),
+                  "keydown", "shift", "click", "1", "keyup", "shift")
+        painted = picture.copy()
+        painted[100 - 1 - cell[1], cell[0], 0] = 255
+        v.wait_for_picture(matches(expected_window(painted)), f"cell {cell} painted")
+
+        whole = open(v.path("input.png"), "rb").read()
+        palette = Image.fromarray(np.zeros((40, 30), np.uint8), "P")
+        palette.putpalette([0, 255, 0] * 256)
+        cases = [
+            ("palette", lambda path: palette.save(path, "PNG"),
+             " Reading in PNG file input.png\n"
+             "COLOR_FIELD_2D.cpp tryReadPNG \\d+ : \n PNG color type is unsupported! \n"),
+            ("damaged", lambda path: open(path, "wb").write(whole[:len(whole) // 2]),
+             " Reading in PNG file input.png\n\\[read_png_file\\] Error during read_image\n"),
+        ]
+        for name, make, message in cases:
+            before = v.output_without_banners()
+            make(v.path("input.png"))
+            v.point(400, 400)
+            v.key("r")
+            v.sync()
+            printed = v.output_without_banners()[len(before):]
+            check(re.fullmatch(message, printed), f"{name}: output {printed!r}")
+            check(v.alive(), f"{name}: the viewer ended")
+            # Still the same picture, painted cell included, at the same size
+            # and under the same camera.
+            v.wait_for_picture(matches(expected_window(painted)), f"{name}: the picture unchanged")
+
+        # A later key still works: 'w' writes the field as it was.
+        v.key("w")
+        v.sync()
+        pictures = written_pictures(v)
+        check(len(pictures) == 1, f"{len(pictures)} pictures written")
+        written = read_rgb(pictures[0][1])
+        check(np.array_equal(written, painted), "the written field differs from the painted picture")
+
+
 if __name__ == "__main__":
-    run([test_wide_input_png, test_tall_input_png])
+    run([test_wide_input_png, test_tall_input_png, test_unreadable_input_png_keeps_the_picture])

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The viewer's keyboard in the real window: the help banner, keys without a
-command, quitting, and a missing input.png."""
+command, quitting, and a missing input.png, which leaves the viewer
+running."""
 import os
 import sys
 
@@ -28,8 +29,8 @@ def test_banner_and_keys_without_commands(x):
         v.wait_for_output(BANNER + BANNER)
 
         # Upper-case letters of every command, arrows and function keys. 'R'
-        # would end the program (no input.png here), 'Q' quit it, 'W' and 'M'
-        # write files, 'G' and 'V' draw overlays.
+        # would print that there is no input.png, 'Q' quit, 'W' and 'M' write
+        # files, 'G' and 'V' draw overlays.
         v.key("shift+q", "shift+r", "shift+w", "shift+m", "shift+g", "shift+v", "shift+a",
               "Left", "Right", "Up", "Down", "F1", "F5", "Page_Up", "Home")
         # Then a key that does something visible: once its effect shows, every
@@ -48,16 +49,23 @@ def test_banner_and_keys_without_commands(x):
         check(v.output() == BANNER + BANNER, f"unexpected output at exit: {v.output()!r}")
 
 
-def test_missing_input_png_ends_the_program(x):
+def test_missing_input_png_keeps_the_viewer_running(x):
     with Viewer(x) as v:
         v.point(300, 300)
         v.key("r")
-        status = v.wait_for_exit()
+        v.sync()
         expected = (" Reading in PNG file input.png\n"
                     "[read_png_file] File input.png could not be opened for reading\n")
-        check(v.output() == expected, f"output {v.output()!r}, want {expected!r}")
-        check(status == 1, f"exit status {status}, want 1")
+        check(v.output_without_banners() == expected,
+              f"output {v.output_without_banners()!r}, want {expected!r}")
+        check(v.alive(), "the viewer ended on 'r' without input.png")
+        # Keys still work: the grid appears over the black field.
+        v.key("g")
+        v.wait_for_picture(grid_visible, "the grid after 'r' and 'g'")
+        v.key("q")
+        status = v.wait_for_exit()
+        check(status == 0, f"'q' ended the viewer with status {status}")
 
 
 if __name__ == "__main__":
-    run([test_banner_and_keys_without_commands, test_missing_input_png_ends_the_program])
+    run([test_banner_and_keys_without_commands, test_missing_input_png_keeps_the_viewer_running])

@@ -22,3 +22,7 @@ foreach(name test_COLOR_FIELD_2D_files test_FIELD_2D_files)
   add_unit_test(${name} ${name}.cpp)
   target_link_libraries(${name} PRIVATE fields fields_files_support ZLIB::ZLIB)
 endforeach()
+
+# Every writer of both classes against files that cannot be made or written.
+add_unit_test(test_field_writers test_field_writers.cpp)
+target_link_libraries(test_field_writers PRIVATE fields fields_files_support)

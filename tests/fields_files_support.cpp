@@ -116,6 +116,16 @@ ChildEnd runInChild(const std::function<void()>& call)
   return end;
 }
 
+std::vector<std::string> linesOf(const std::string& text)
+{
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  if (start < text.size()) lines.push_back(text.substr(start) + " (no line end)");
+  return lines;
+}
+
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 std::vector<unsigned char> fileBytes(const std::string& path)

@@ -35,6 +35,10 @@ struct ChildEnd {
 };
 ChildEnd runInChild(const std::function<void()>& call);
 
+// The lines of a text, without their line ends; a last line without one is
+// marked " (no line end)".
+std::vector<std::string> linesOf(const std::string& text);
+
 bool fileExists(const std::string& path);
 std::vector<unsigned char> fileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);

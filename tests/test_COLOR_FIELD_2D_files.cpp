@@ -49,16 +49,6 @@ void expectCells(const COLOR_FIELD_2D& f, int xRes, int yRes, const std::vector<
   }
 }
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  if (start < text.size()) lines.push_back(text.substr(start) + " (no line end)");
-  return lines;
-}
-
 // Position of the first chunk of the given type in a PNG (at its length).
 std::size_t chunkAt(const std::vector<unsigned char>& png, const char* type)
 {
@@ -267,6 +257,37 @@ TEST(COLOR_FIELD_2D, ReadPngEndsTheProgramOnAPaletteOrAMissingFile)
   EXPECT_EQ(end.status, 1);
   EXPECT_EQ(end.out, " Reading in PNG file " + missing + "\n[read_png_file] File " + missing +
                          " could not be opened for reading\n");
+}
+
+TEST(COLOR_FIELD_2D, TryReadPngReadsAsReadPngDoesAndReportsFailureInstead)
+{
+  ScratchFolder folder;
+  const std::string good = folder.path("good.png");
+  makePng(good, 2, 8, 3, 2, false, {10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  COLOR_FIELD_2D read(5, 5), tried(5, 5);
+  const std::string readOutput = printedBy([&] { read.readPNG(good); });
+  bool ok = false;
+  EXPECT_EQ(printedBy([&] { ok = tried.tryReadPNG(good); }), readOutput);
+  EXPECT_TRUE(ok);
+  expectCells(tried, 3, 2, {read[0], read[1], read[2], read[3], read[4], read[5]}, "tryReadPNG");
+
+  // The failures that end readPNG return false here, in the same process,
+  // with the same messages, and the field as it was.
+  const std::string palette = folder.path("palette.png");
+  makePng(palette, 3, 8, 2, 1, false, {255, 0, 0, 30, 60, 90});
+  const std::string missing = folder.path("missing.png");
+  for (const std::string& name : {palette, missing}) {
+    COLOR_FIELD_2D f = fieldOf(2, 1, {VEC3F(1, 2, 3), VEC3F(4, 5, 6)});
+    const ChildEnd fatal = runInChild([&] { COLOR_FIELD_2D g; g.readPNG(name); });
+    EXPECT_EQ(fatal.status, 1) << name << ": readPNG still ends the program";
+    const std::string output = printedBy([&] { ok = f.tryReadPNG(name); });
+    EXPECT_FALSE(ok) << name;
+    // The location line names the function and line that printed it.
+    const std::regex location("COLOR_FIELD_2D\\.cpp (tryReadPNG|readPNG) [0-9]+ : ");
+    EXPECT_EQ(std::regex_replace(output, location, "LOCATION"), std::regex_replace(fatal.out, location, "LOCATION"))
+        << name;
+    expectCells(f, 2, 1, {VEC3F(1, 2, 3), VEC3F(4, 5, 6)}, name);
+  }
 }
 
 TEST(COLOR_FIELD_2D, WritePngMapsComponentsTimes255LimitedAndTruncated)

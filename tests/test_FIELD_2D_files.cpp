@@ -43,16 +43,6 @@ void expectValues(const FIELD_2D& f, int xRes, int yRes, const std::vector<float
                                              << ") is " << f[i] << ", want " << expected[i];
 }
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  if (start < text.size()) lines.push_back(text.substr(start) + " (no line end)");
-  return lines;
-}
-
 void expectLocationLine(const std::string& line, const std::string& function)
 {
   EXPECT_TRUE(std::regex_match(line, std::regex("FIELD_2D\\.cpp " + function + " [0-9]+ : ")))

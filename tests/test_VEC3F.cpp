@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <sstream>
+#include <type_traits>
 
 namespace {
 
@@ -41,6 +43,39 @@ TEST(VEC3F, Construction)
   expectExactly(copy, VEC3F(1, 2, 3), "copy is independent");
   VEC3F array[4];
   for (const VEC3F& v : array) expectExactly(v, VEC3F(0, 0, 0), "array element");
+}
+
+// The pointer constructor is implicit, as declared; the literal 0 and other
+// numbers still pick the one-float constructor, and pointers to anything but
+// float do not convert.
+static_assert(std::is_convertible_v<const float*, VEC3F>, "VEC3F v = p; with p a const float*");
+static_assert(std::is_convertible_v<float*, VEC3F>, "VEC3F v = p; with p a float*");
+static_assert(std::is_convertible_v<float, VEC3F>, "VEC3F v = 2.0f;");
+static_assert(std::is_constructible_v<VEC3F, int>, "VEC3F(0) is unambiguous");
+static_assert(!std::is_convertible_v<const double*, VEC3F>, "no conversion from a double*");
+static_assert(!std::is_convertible_v<const int*, VEC3F>, "no conversion from an int*");
+static_assert(!std::is_convertible_v<std::nullptr_t, VEC3F>, "nullptr is no vector");
+
+TEST(VEC3F, ConvertsImplicitlyFromAPointerAndZeroStaysThreeZeros)
+{
+  const float p[3] = {7, 8, 9};
+  const float* cp = p;
+  float q[3] = {1, 2, 3};
+  float* mp = q;
+  const VEC3F fromConst = cp;
+  const VEC3F fromMutable = mp;
+  const VEC3F fromArray = q;
+  expectExactly(fromConst, VEC3F(7, 8, 9), "VEC3F v = const float*");
+  expectExactly(fromMutable, VEC3F(1, 2, 3), "VEC3F v = float*");
+  expectExactly(fromArray, VEC3F(1, 2, 3), "VEC3F v = float[3]");
+  // 0 is a null pointer constant too: it must still mean the zero vector,
+  // not a read through a null pointer.
+  const VEC3F zero = 0;
+  expectExactly(zero, VEC3F(0.0f, 0.0f, 0.0f), "VEC3F v = 0");
+  expectExactly(VEC3F(0), VEC3F(0.0f, 0.0f, 0.0f), "VEC3F(0)");
+  VEC3F sum(1, 1, 1);
+  sum += cp;
+  expectExactly(sum, VEC3F(8, 9, 10), "a pointer where a VEC3F is expected");
 }
 
 TEST(VEC3F, Arithmetic)

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -628,14 +630,83 @@ TEST_F(ViewerFileKeys, ReadKeyTakesThePicturesSizeAndKeepsTheCamera)
   EXPECT_EQ(yField, 31) << "above the picture";
 }
 
-TEST_F(ViewerFileKeys, ReadKeyWithoutInputPngEndsTheProgram)
+// A 2 by 1 palette PNG, as Pillow writes it.
+const unsigned char palettePng[] = {
+  0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+  0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x01, 0x03, 0x00, 0x00, 0x00, 0xce, 0xec, 0xed, 0xc9, 0x00,
+  0x00, 0x00, 0x06, 0x50, 0x4c, 0x54, 0x45, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x6c, 0xa1, 0xfd, 0x8e,
+  0x00, 0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x70, 0x00, 0x00, 0x00, 0x42, 0x00,
+  0x41, 0x29, 0x37, 0xf4, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
+};
+
+void writeBytes(const char* name, const std::string& bytes)
 {
-  const std::string expected =
-      " Reading in PNG file input.png\n"
-      "\\[read_png_file\\] File input.png could not be opened for reading\n";
-  // The messages go to standard output; the death test matches standard
-  // error, so the child sends the one to the other.
-  EXPECT_EXIT((dup2(2, 1), glutKeyboard('r', 0, 0)), ::testing::ExitedWithCode(1), expected);
+  std::FILE* file = std::fopen(name, "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  std::fclose(file);
+}
+
+TEST_F(ViewerFileKeys, ReadKeyKeepsTheSessionWhenInputPngCannotBeRead)
+{
+  // A picture that does fit, cut short: libpng fails inside the image data.
+  testing::internal::CaptureStdout();
+  distinctField(40, 30).writePNG("whole.png");
+  testing::internal::GetCapturedStdout();
+  std::string whole;
+  {
+    std::FILE* file = std::fopen("whole.png", "rb");
+    ASSERT_NE(file, nullptr);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) whole.append(buffer, n);
+    std::fclose(file);
+  }
+  const std::string reading = " Reading in PNG file input.png\n";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string output;  // a regular expression
+  };
+  const Case cases[] = {
+    {"missing", [] {}, reading + "\\[read_png_file\\] File input.png could not be opened for reading\n"},
+    {"a folder", [] { std::filesystem::create_directory("input.png"); },
+     reading + "\\[read_png_file\\] File input.png is not recognized as a PNG file\n"},
+    {"palette",
+     [] { writeBytes("input.png", std::string(reinterpret_cast<const char*>(palettePng), sizeof palettePng)); },
+     reading + "COLOR_FIELD_2D\\.cpp tryReadPNG [0-9]+ : \n PNG color type is unsupported! \n"},
+    {"cut short", [&] { writeBytes("input.png", whole.substr(0, whole.size() / 2)); },
+     reading + "\\[read_png_file\\] Error during read_image\n"},
+    {"not a PNG", [] { writeBytes("input.png", "P6\n1 1\n255\nabc"); },
+     reading + "\\[read_png_file\\] File input.png is not recognized as a PNG file\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("input.png");
+    c.make();
+    resetViewer(64, 48);
+    field = distinctField(64, 48);
+    const COLOR_FIELD_2D before(field);
+    const VEC3F* cells = field.data();
+    eyeCenter = VEC3F(0.3f, 0.7f, 1.0f);
+    zoom = 1.25f;
+    drawingGrid = true;
+
+    testing::internal::CaptureStdout();
+    glutKeyboard('r', 0, 0);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::regex_match(output, std::regex(c.output))) << c.name << ": " << output;
+    EXPECT_EQ(xRes, 64) << c.name;
+    EXPECT_EQ(yRes, 48) << c.name;
+    ASSERT_EQ(field.xRes(), 64) << c.name;
+    ASSERT_EQ(field.yRes(), 48) << c.name;
+    EXPECT_EQ(field.data(), cells) << c.name << ": the field keeps its array";
+    for (int i = 0; i < field.totalCells(); i++)
+      ASSERT_TRUE(field[i].x == before[i].x && field[i].y == before[i].y && field[i].z == before[i].z)
+          << c.name << ": cell " << i;
+    EXPECT_EQ(eyeCenter.x, 0.3f) << c.name;
+    EXPECT_EQ(eyeCenter.y, 0.7f) << c.name;
+    EXPECT_EQ(zoom, 1.25f) << c.name;
+    EXPECT_TRUE(drawingGrid) << c.name;
+  }
 }
 
 TEST_F(ViewerFileKeys, WriteKeyWritesTheFieldUnderTheCurrentSecond)

@@ -91,7 +91,9 @@ std::string outputPictureName(long long secondsSinceEpoch);
 // Key 'm': starts a capture, or writes "movie.mov" and empties the movie.
 void toggleMovieCapture();
 
-// Key 'r': reads "input.png" into the field and takes over its size.
+// Key 'r': reads "input.png" into the field and takes over its size. A
+// picture that cannot be read is reported and changes nothing: the viewer
+// goes on with its field, its size and its camera.
 void readInputPicture();
 
 // Key 'w': writes the field to output_<current seconds>.png.

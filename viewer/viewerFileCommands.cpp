@@ -20,7 +20,10 @@ void toggleMovieCapture()
 
 void readInputPicture()
 {
-  field.readPNG("input.png");
+  // A key press never costs the session: a missing, unreadable, palette or
+  // damaged input.png is reported, and the field, its size and the camera
+  // stay as they were.
+  if (!field.tryReadPNG("input.png")) return;
   xRes = field.xRes();
   yRes = field.yRes();
 }
