@@ -1,0 +1,47 @@
+// What the first bytes of a PNG promise, for the fuzz targets of the two
+// field classes' PNG readers.
+#ifndef PNG_EXPECTATIONS_H
+#define PNG_EXPECTATIONS_H
+
+#include "fuzzSupport.h"
+
+#include <cstring>
+
+namespace fuzzSupport {
+
+// The signature and the IHDR chunk, which libpng insists comes first.
+struct PngHeader {
+  bool present = false;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int colorType = -1;
+};
+
+inline PngHeader pngHeaderOf(const uint8_t* data, size_t size)
+{
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  PngHeader header;
+  if (size < 33 || std::memcmp(data, signature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
+    return header;
+  header.present = true;
+  header.width = bigEndian32At(data + 16);
+  header.height = bigEndian32At(data + 20);
+  header.colorType = data[25];
+  return header;
+}
+
+// Gray, gray with alpha, RGB and RGB with alpha load; palettes end the
+// program.
+inline bool fieldsReadColorType(int colorType)
+{
+  return colorType == 0 || colorType == 2 || colorType == 4 || colorType == 6;
+}
+
+// A field first holds this value in every cell, which no PNG sample gives.
+constexpr float untouched = -1.0f;
+constexpr int untouchedXRes = 7;
+constexpr int untouchedYRes = 5;
+
+}  // namespace fuzzSupport
+
+#endif
