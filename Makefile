@@ -41,3 +41,44 @@ test-packages:
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# ---------------------------------------------------------------------------
+# Robustness: the whole suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the fuzz targets of the file readers, and the
+# toolkit's unit tests under valgrind. Each has a build folder of its own.
+SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+VALGRIND_DIR ?= build-valgrind
+FUZZ_SECONDS ?= 60
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+VALGRIND_PACKAGES := valgrind
+# The first report ends the process; leaks are checked at every exit.
+SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/sanitize/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+.PHONY: test-sanitize fuzz test-valgrind fuzz-packages valgrind-packages
+
+test-sanitize: build-packages test-packages
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIELD_VIEWER_SANITIZE=ON \
+	  -DFIELD_VIEWER_BENCHMARKS=OFF > /dev/null
+	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+fuzz: build-packages fuzz-packages
+	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DFIELD_VIEWER_FUZZ=ON -DFIELD_VIEWER_TESTS=OFF \
+	  -DFIELD_VIEWER_BENCHMARKS=OFF > /dev/null
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+test-valgrind: build-packages test-packages valgrind-packages
+	@cmake -S . -B $(VALGRIND_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIELD_VIEWER_BENCHMARKS=OFF > /dev/null
+	cmake --build $(VALGRIND_DIR) -j $(JOBS)
+	tools/valgrind-unit-tests $(VALGRIND_DIR) $(JOBS)
+
+fuzz-packages:
+	@tools/ensure-packages $(FUZZ_PACKAGES)
+
+valgrind-packages:
+	@tools/ensure-packages $(VALGRIND_PACKAGES)

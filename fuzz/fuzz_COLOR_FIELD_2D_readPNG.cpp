@@ -1,4 +1,4 @@
-// COLOR_FIELD_2D::readPNG on any bytes: the field is read in full (the
+// COLOR_FIELD_2D::readPNG on any bytes (with their chunk CRCs made right): the field is read in full (the
 // header's size, every component a sample / 255, gray in all three), or a
 // palette ends the program with status 1, or the field stays as it was.
 #include "COLOR_FIELD_2D.h"
@@ -23,8 +23,10 @@ bool holdsOnly(const COLOR_FIELD_2D& field, float value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  const std::string& name = inputFile(data, size);
-  const PngHeader header = pngHeaderOf(data, size);
+  std::vector<uint8_t> bytes(data, data + size);
+  repairChunkCrcs(bytes);
+  const std::string& name = inputFile(bytes.data(), bytes.size());
+  const PngHeader header = pngHeaderOf(bytes.data(), bytes.size());
 
   COLOR_FIELD_2D field(untouchedXRes, untouchedYRes);
   field = untouched;

@@ -6,6 +6,9 @@
 #include "fuzzSupport.h"
 
 #include <cstring>
+#include <vector>
+
+#include <zlib.h>
 
 namespace fuzzSupport {
 
@@ -16,6 +19,22 @@ struct PngHeader {
   uint32_t height = 0;
   int colorType = -1;
 };
+
+// Gives every chunk of a PNG its right CRC, so that mutated files get past
+// libpng's CRC check into the decoding itself (files with wrong CRCs are
+// refused at the first chunk, which the damaged-file tests cover).
+inline void repairChunkCrcs(std::vector<uint8_t>& bytes)
+{
+  size_t at = 8;
+  while (bytes.size() >= 12 && at <= bytes.size() - 12) {
+    const uint32_t length = bigEndian32At(bytes.data() + at);
+    if (length > bytes.size() - 12 - at) break;
+    const uint32_t crc = crc32(0, bytes.data() + at + 4, length + 4);
+    uint8_t* field = bytes.data() + at + 8 + length;
+    for (int i = 0; i < 4; i++) field[i] = uint8_t(crc >> (24 - 8 * i));
+    at += 12 + size_t(length);
+  }
+}
 
 inline PngHeader pngHeaderOf(const uint8_t* data, size_t size)
 {
