@@ -72,10 +72,19 @@ fuzz: build-packages fuzz-packages
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
 
+# Every unit test of the toolkit (not the viewer's) runs under memcheck: an
+# invalid access or a definite or indirect leak fails it. Forked children
+# (death tests, programs that end) are checked too; exec'd tools are not.
+# somalloc=NONE also replaces an allocator that a program defines itself
+# (the fuzz replay driver's).
+VALGRIND_COMMAND := valgrind;--quiet;--error-exitcode=99;--leak-check=full;--show-leak-kinds=definite,indirect;--errors-for-leak-kinds=definite,indirect;--soname-synonyms=somalloc=NONE
+VALGRIND_SKIPPED := ^(Viewer|TimeStamper)
+
 test-valgrind: build-packages test-packages valgrind-packages
-	@cmake -S . -B $(VALGRIND_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIELD_VIEWER_BENCHMARKS=OFF > /dev/null
+	@cmake -S . -B $(VALGRIND_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIELD_VIEWER_BENCHMARKS=OFF \
+	  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(VALGRIND_COMMAND)" > /dev/null
 	cmake --build $(VALGRIND_DIR) -j $(JOBS)
-	tools/valgrind-unit-tests $(VALGRIND_DIR) $(JOBS)
+	ctest --test-dir $(VALGRIND_DIR) -L unit -E '$(VALGRIND_SKIPPED)' --output-on-failure -j $(JOBS)
 
 fuzz-packages:
 	@tools/ensure-packages $(FUZZ_PACKAGES)
