@@ -12,7 +12,33 @@
 
 namespace fuzzSupport {
 
-// The signature and the IHDR chunk, which libpng insists comes first.
+// Calls visit(offset, length) for each whole chunk after the signature,
+// offset being where its length field starts, until visit returns false.
+template <typename Visit>
+void forEachChunk(const uint8_t* bytes, size_t size, Visit visit)
+{
+  size_t at = 8;
+  while (size >= 12 && at <= size - 12) {
+    const uint32_t length = bigEndian32At(bytes + at);
+    if (length > size - 12 - at || !visit(at, length)) return;
+    at += 12 + size_t(length);
+  }
+}
+
+// Gives every chunk of a PNG its right CRC, so that mutated files get past
+// libpng's CRC check into the decoding itself (files with wrong CRCs are
+// refused at the first chunk, which the damaged-file tests cover).
+inline void repairChunkCrcs(std::vector<uint8_t>& bytes)
+{
+  forEachChunk(bytes.data(), bytes.size(), [&](size_t at, uint32_t length) {
+    const uint32_t crc = crc32(0, bytes.data() + at + 4, length + 4);
+    for (int i = 0; i < 4; i++) bytes[at + 8 + length + i] = uint8_t(crc >> (24 - 8 * i));
+    return true;
+  });
+}
+
+// The signature and the first IHDR chunk (libpng lets ancillary chunks come
+// before it).
 struct PngHeader {
   bool present = false;
   uint32_t width = 0;
@@ -20,32 +46,21 @@ struct PngHeader {
   int colorType = -1;
 };
 
-// Gives every chunk of a PNG its right CRC, so that mutated files get past
-// libpng's CRC check into the decoding itself (files with wrong CRCs are
-// refused at the first chunk, which the damaged-file tests cover).
-inline void repairChunkCrcs(std::vector<uint8_t>& bytes)
-{
-  size_t at = 8;
-  while (bytes.size() >= 12 && at <= bytes.size() - 12) {
-    const uint32_t length = bigEndian32At(bytes.data() + at);
-    if (length > bytes.size() - 12 - at) break;
-    const uint32_t crc = crc32(0, bytes.data() + at + 4, length + 4);
-    uint8_t* field = bytes.data() + at + 8 + length;
-    for (int i = 0; i < 4; i++) field[i] = uint8_t(crc >> (24 - 8 * i));
-    at += 12 + size_t(length);
-  }
-}
-
 inline PngHeader pngHeaderOf(const uint8_t* data, size_t size)
 {
   static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   PngHeader header;
-  if (size < 33 || std::memcmp(data, signature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
-    return header;
-  header.present = true;
-  header.width = bigEndian32At(data + 16);
-  header.height = bigEndian32At(data + 20);
-  header.colorType = data[25];
+  if (size < 8 || std::memcmp(data, signature, 8) != 0) return header;
+  forEachChunk(data, size, [&](size_t at, uint32_t length) {
+    if (std::memcmp(data + at + 4, "IHDR", 4) != 0) return true;
+    if (length >= 13) {
+      header.present = true;
+      header.width = bigEndian32At(data + at + 8);
+      header.height = bigEndian32At(data + at + 12);
+      header.colorType = data[at + 17];
+    }
+    return false;
+  });
   return header;
 }
 
