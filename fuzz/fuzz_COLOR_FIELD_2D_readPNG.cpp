@@ -1,50 +1,26 @@
-// COLOR_FIELD_2D::readPNG on any bytes (with their chunk CRCs made right): the field is read in full (the
-// header's size, every component a sample / 255, gray in all three), or a
-// palette ends the program with status 1, or the field stays as it was.
+// COLOR_FIELD_2D::readPNG on any bytes (with their chunk CRCs made right):
+// the field is read in full (the header's size, every component a sample /
+// 255, gray in all three), or a palette ends the program with status 1, or
+// the field stays as it was.
 #include "COLOR_FIELD_2D.h"
 #include "pngExpectations.h"
 
 using namespace fuzzSupport;
 
 namespace {
-
 bool isSample(float c) { return c >= 0.0f && c <= 1.0f; }
-
-bool holdsOnly(const COLOR_FIELD_2D& field, float value)
-{
-  for (int i = 0; i < field.totalCells(); i++) {
-    const VEC3F& cell = field[i];
-    if (cell.x != value || cell.y != value || cell.z != value) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  std::vector<uint8_t> bytes(data, data + size);
-  repairChunkCrcs(bytes);
-  const std::string& name = inputFile(bytes.data(), bytes.size());
-  const PngHeader header = pngHeaderOf(bytes.data(), bytes.size());
-
   COLOR_FIELD_2D field(untouchedXRes, untouchedYRes);
   field = untouched;
-  const int endStatus = endStatusOf([&] { field.readPNG(name); });
+  PngHeader header;
+  const auto cellIsUntouched = [](const VEC3F& c) {
+    return c.x == untouched && c.y == untouched && c.z == untouched;
+  };
+  if (!readPngAndCheck(data, size, field, header, cellIsUntouched)) return 0;
 
-  const bool unchanged = field.xRes() == untouchedXRes && field.yRes() == untouchedYRes &&
-                         holdsOnly(field, untouched);
-  if (endStatus != -1) {
-    FUZZ_CHECK(endStatus == 1);
-    FUZZ_CHECK(header.present && header.colorType == 3);
-    FUZZ_CHECK(unchanged);
-    return 0;
-  }
-  if (unchanged) return 0;
-
-  FUZZ_CHECK(header.present && fieldsReadColorType(header.colorType));
-  FUZZ_CHECK(uint32_t(field.xRes()) == header.width && uint32_t(field.yRes()) == header.height);
-  FUZZ_CHECK(field.totalCells() == field.xRes() * field.yRes());
   const bool gray = header.colorType == 0 || header.colorType == 4;
   for (int i = 0; i < field.totalCells(); i++) {
     const VEC3F& cell = field[i];

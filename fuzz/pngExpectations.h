@@ -6,6 +6,7 @@
 #include "fuzzSupport.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <zlib.h>
@@ -75,6 +76,40 @@ inline bool fieldsReadColorType(int colorType)
 constexpr float untouched = -1.0f;
 constexpr int untouchedXRes = 7;
 constexpr int untouchedYRes = 5;
+
+// Reads the input (its CRCs made right) with field.readPNG, the field first
+// holding `untouched` in every cell of a 7 by 5 field, and checks what both
+// field classes promise: a fatal end only for a palette, with status 1 and
+// the field unchanged; a read that fails leaves the field unchanged; a read
+// that succeeds gives the header's size, for a color type the fields read.
+// True when the field was read, for the class's own checks of its cells;
+// header then holds the file's header.
+template <typename Field, typename CellIsUntouched>
+bool readPngAndCheck(const uint8_t* data, size_t size, Field& field, PngHeader& header,
+                     CellIsUntouched cellIsUntouched)
+{
+  std::vector<uint8_t> bytes(data, data + size);
+  repairChunkCrcs(bytes);
+  const std::string& name = inputFile(bytes.data(), bytes.size());
+  header = pngHeaderOf(bytes.data(), bytes.size());
+
+  const int endStatus = endStatusOf([&] { field.readPNG(name); });
+
+  bool unchanged = field.xRes() == untouchedXRes && field.yRes() == untouchedYRes;
+  for (int i = 0; unchanged && i < field.totalCells(); i++) unchanged = cellIsUntouched(field[i]);
+  if (endStatus != -1) {
+    FUZZ_CHECK(endStatus == 1);
+    FUZZ_CHECK(header.present && header.colorType == 3);
+    FUZZ_CHECK(unchanged);
+    return false;
+  }
+  if (unchanged) return false;
+
+  FUZZ_CHECK(header.present && fieldsReadColorType(header.colorType));
+  FUZZ_CHECK(uint32_t(field.xRes()) == header.width && uint32_t(field.yRes()) == header.height);
+  FUZZ_CHECK(field.totalCells() == field.xRes() * field.yRes());
+  return true;
+}
 
 }  // namespace fuzzSupport
 
