@@ -48,10 +48,6 @@ void quietOutput()
 
 namespace {
 
-std::string scratchName;
-
-void removeScratch() { std::remove(scratchName.c_str()); }
-
 struct Cursor {
   const uint8_t* data;
   size_t size;
@@ -86,23 +82,23 @@ int closeCursor(void* cookie)
 
 }  // namespace
 
-const std::string& inputFile(const uint8_t* data, size_t size)
+InputFile::InputFile(const uint8_t* data, size_t size)
 {
   quietOutput();
-  if (scratchName.empty()) {
-    const char* folder = std::getenv("TMPDIR");
-    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/fuzz_input_XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) failedCheck("mkstemp made the scratch file", __FILE_NAME__, __LINE__);
-    close(fd);
-    scratchName = name;
-    std::atexit(removeScratch);
+  const char* folder = std::getenv("TMPDIR");
+  _name = std::string(folder && *folder ? folder : "/tmp") + "/fuzz_input_XXXXXX";
+  const int fd = mkstemp(_name.data());
+  if (fd < 0) failedCheck("mkstemp made the scratch file", __FILE_NAME__, __LINE__);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n <= 0) failedCheck("the input was written to the scratch file", __FILE_NAME__, __LINE__);
+    done += size_t(n);
   }
-  std::FILE* file = std::fopen(scratchName.c_str(), "wb");
-  if (!file || (size > 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
-    failedCheck("the input was written to the scratch file", __FILE_NAME__, __LINE__);
-  return scratchName;
+  close(fd);
 }
+
+InputFile::~InputFile() { unlink(_name.c_str()); }
 
 std::FILE* inputStream(const uint8_t* data, size_t size, bool seekable)
 {

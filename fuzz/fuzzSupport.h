@@ -19,9 +19,19 @@
 
 namespace fuzzSupport {
 
-// Writes the input to this process's own scratch file and returns its name
-// (readers by name need a file). The file is removed when the process ends.
-const std::string& inputFile(const uint8_t* data, size_t size);
+// The input written to a scratch file of this process's own (readers by
+// name need a file), removed again when this object goes.
+class InputFile {
+public:
+  InputFile(const uint8_t* data, size_t size);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  const std::string& name() const { return _name; }
+
+private:
+  std::string _name;
+};
 
 // A read-only stream over the input, seekable or not (as a pipe is).
 std::FILE* inputStream(const uint8_t* data, size_t size, bool seekable);

@@ -12,7 +12,8 @@ using namespace fuzzSupport;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  const std::string& name = inputFile(data, size);
+  const InputFile input(data, size);
+  const std::string& name = input.name();
 
   bool complete = false;
   int32_t xRes = 0, yRes = 0;

@@ -7,7 +7,8 @@ using namespace fuzzSupport;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  const std::string& name = inputFile(data, size);
+  const InputFile input(data, size);
+  const std::string& name = input.name();
   const ExpectedRecord record = recordAt(data, size, 0, true);
 
   float entries[6] = {1, 2, 3, 4, 5, -6.5f};

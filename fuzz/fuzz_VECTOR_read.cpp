@@ -7,7 +7,8 @@ using namespace fuzzSupport;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  const std::string& name = inputFile(data, size);
+  const InputFile input(data, size);
+  const std::string& name = input.name();
   const ExpectedRecord record = recordAt(data, size, 0, false);
 
   VECTOR v(std::vector<float>{1.5f, -2.0f, 3.25f});

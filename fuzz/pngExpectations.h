@@ -90,7 +90,8 @@ bool readPngAndCheck(const uint8_t* data, size_t size, Field& field, PngHeader& 
 {
   std::vector<uint8_t> bytes(data, data + size);
   repairChunkCrcs(bytes);
-  const std::string& name = inputFile(bytes.data(), bytes.size());
+  const InputFile input(bytes.data(), bytes.size());
+  const std::string& name = input.name();
   header = pngHeaderOf(bytes.data(), bytes.size());
 
   const int endStatus = endStatusOf([&] { field.readPNG(name); });
