@@ -1,10 +1,10 @@
 #include "fuzzSupport.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace fuzzSupport {

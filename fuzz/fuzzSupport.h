@@ -1,9 +1,9 @@
 // Shared pieces of the fuzz targets of the toolkit's file readers.
 //
 // Each target is an LLVMFuzzerTestOneInput that reads one input with one
-// reader and checks what the reader promises: the object is either read in
-// full, exactly as an independent decoding of the bytes says, or left as it
-// was. A broken promise aborts, which libFuzzer and the corpus replay both
+// reader and checks what the reader promises against the target's own look
+// at the bytes: the object is either read in full, as the bytes say, or left
+// as it was, and the program ends only where the reader says it does. A broken promise aborts, which libFuzzer and the corpus replay both
 // report as a crash. Readers' messages go to /dev/null unless
 // FUZZ_SHOW_OUTPUT is set.
 #ifndef FUZZ_SUPPORT_H
@@ -67,6 +67,5 @@ void quietOutput();
 
 #define FUZZ_CHECK(expr) \
   ((expr) ? static_cast<void>(0) : ::fuzzSupport::failedCheck(#expr, __FILE_NAME__, __LINE__))
-
 
 #endif
