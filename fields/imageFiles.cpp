@@ -49,7 +49,16 @@ struct PngReadJob {
   png_uint_32 height;
   int colorType;
   std::size_t rowBytes;
+  std::uint64_t fileImageBits;
 };
+
+// The size of a regular file, or -1 for anything else (a pipe, a device).
+long long regularFileSize(std::FILE* file)
+{
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return status.st_size;
+}
 
 bool decodePng(PngReadJob* job)
 {
@@ -82,6 +91,8 @@ bool decodePng(PngReadJob* job)
   job->width = png_get_image_width(job->png, job->info);
   job->height = png_get_image_height(job->png, job->info);
   job->colorType = png_get_color_type(job->png, job->info);
+  job->fileImageBits = static_cast<std::uint64_t>(job->width) * job->height *
+                       png_get_bit_depth(job->png, job->info) * png_get_channels(job->png, job->info);
   // The fields read one byte per sample: wider and narrower samples are
   // brought to 8 bits by libpng, so that a file saved by any tool loads.
   if (png_get_bit_depth(job->png, job->info) == 16) png_set_scale_16(job->png);
@@ -96,6 +107,13 @@ bool decodePng(PngReadJob* job)
   }
   if (static_cast<std::uint64_t>(job->width) * job->height > INT_MAX)
     png_error(job->png, "image has more pixels than a field can hold");
+  // Deflate turns one byte into at most 1032, so a file cannot hold more
+  // image data than 1032 times its size. A header that announces more is
+  // damaged, and is refused before its rows are allocated: a few bytes must
+  // not reserve gigabytes.
+  const long long fileSize = regularFileSize(job->file);
+  if (fileSize >= 0 && job->fileImageBits / 8 > 1032 * static_cast<std::uint64_t>(fileSize))
+    png_error(job->png, "image is larger than the file can hold");
   job->rowBytes = png_get_rowbytes(job->png, job->info);
   // Not zeroed: libpng fills every byte, and a header that announces more
   // than the file holds must not cost more than address space.

@@ -1,5 +1,6 @@
 #include "FIELD_2D.h"
 #include "fields_files_support.h"
+#include "memoryCheckers.h"
 
 #include <gtest/gtest.h>
 
@@ -133,9 +134,10 @@ TEST(FIELD_2D, ReadOfADamagedFileEndsTheProgramWithoutAllocatingForIt)
     const std::string name = folder.path("damaged.bin");
     writeFileBytes(name, c.bytes);
     const ChildEnd end = runInChild([&] {
-      // Far less than the 6.4 GB that the largest header announces.
+      // Far less than the 6.4 GB that the largest header announces (not
+      // under a memory checker, whose own mappings the limit would fail).
       const rlimit limit = {rlim_t(1) << 30, rlim_t(1) << 30};
-      setrlimit(RLIMIT_AS, &limit);
+      if (!addressSpaceLimitIsMeaningless()) setrlimit(RLIMIT_AS, &limit);
       FIELD_2D f(2, 2);
       f.read(name);
     });

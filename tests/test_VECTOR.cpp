@@ -1,5 +1,6 @@
 #include "VECTOR.h"
 #include "linalg_test_support.h"
+#include "memoryCheckers.h"
 
 #include <gtest/gtest.h>
 
@@ -443,11 +444,13 @@ void readHugeCountFromFile(const std::string& path)
 
 TEST(VECTOR, DamagedRecordInPipeNeedsNoLargeAllocation)
 {
+  if (const char* reason = addressSpaceLimitIsMeaningless()) GTEST_SKIP() << reason;
   EXPECT_EXIT(readHugeCountFromPipe(), testing::ExitedWithCode(0), "");
 }
 
 TEST(VECTOR, HugeCountInFileNeedsNoLargeAllocation)
 {
+  if (const char* reason = addressSpaceLimitIsMeaningless()) GTEST_SKIP() << reason;
   const std::string path = tempPath("huge.vec");
   writeBytes(path, recordBytes(std::numeric_limits<int32_t>::max(), {1.0, 2.0}));
   EXPECT_EXIT(readHugeCountFromFile(path), testing::ExitedWithCode(0), "");
