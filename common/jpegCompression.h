@@ -21,16 +21,14 @@ inline void endProgramOnJpegError(j_common_ptr cinfo)
   endProgram(1);
 }
 
-// rowOf(k) gives the k-th row from the top: 3 * width bytes, R, G, B.
+// The settings and the scanline loop, on a compressor whose error manager
+// and destination are already set up: every caller gets the same stream
+// for the same rows. rowOf(k) gives the k-th row from the top: 3 * width
+// bytes, R, G, B.
 template <typename RowOf>
-void compressRgbJpeg(std::FILE* file, int width, int height, int quality, RowOf rowOf)
+void runRgbJpegCompression(jpeg_compress_struct& cinfo, int width, int height, int quality,
+                           RowOf rowOf)
 {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jerr.error_exit = endProgramOnJpegError;
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
   cinfo.image_width = static_cast<JDIMENSION>(width);
   cinfo.image_height = static_cast<JDIMENSION>(height);
   cinfo.input_components = 3;
@@ -42,7 +40,19 @@ void compressRgbJpeg(std::FILE* file, int width, int height, int quality, RowOf 
     JSAMPROW row = rowOf(cinfo.next_scanline);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
-  jpeg_finish_compress(&cinfo);  // flushes into the stream
+  jpeg_finish_compress(&cinfo);  // flushes into the destination
+}
+
+template <typename RowOf>
+void compressRgbJpeg(std::FILE* file, int width, int height, int quality, RowOf rowOf)
+{
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jerr.error_exit = endProgramOnJpegError;
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, file);
+  runRgbJpegCompression(cinfo, width, height, quality, rowOf);
   jpeg_destroy_compress(&cinfo);
 }
 
