@@ -5,6 +5,7 @@
 
 #include <GL/glut.h>
 #include <jpeglib.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -140,8 +141,13 @@ struct QUICKTIME_MOVIE::COMPRESSION {
     bool ready = false;
   };
 
-  explicit COMPRESSION(int threads) : maxBuffers(2 * threads)
+  explicit COMPRESSION(int threads) : threads(threads), maxBuffers(2 * threads) {}
+
+  // The workers start with the first frame, so that an idle movie (the
+  // viewer's, most of the time) has no threads.
+  void startWorkers()
   {
+    if (!workers.empty()) return;
     for (int i = 0; i < threads; i++) workers.emplace_back([this] { work(); });
   }
   ~COMPRESSION()
@@ -156,6 +162,7 @@ struct QUICKTIME_MOVIE::COMPRESSION {
 
   void work()
   {
+    pthread_setname_np(pthread_self(), "movie-jpeg");  // shown by ps, top and gdb
     unsigned char* scratch = nullptr;  // grows to the largest frame's stream
     unsigned long scratchBytes = 0;
     char message[JMSG_LENGTH_MAX] = "";
@@ -242,7 +249,8 @@ struct QUICKTIME_MOVIE::COMPRESSION {
   std::mutex lock;
   std::condition_variable jobsOrEnd;  // workers wait on it
   std::condition_variable progress;   // a frame done, a buffer free
-  std::vector<std::thread> workers;
+  const int threads;
+  std::vector<std::thread> workers;  // started and joined by the capturing thread
   bool stopping = false;
   int busy = 0;
 
@@ -332,6 +340,12 @@ uint64_t QUICKTIME_MOVIE::jpegBytes() const
   return bytes;
 }
 
+int QUICKTIME_MOVIE::rawFramesHeld() const
+{
+  std::lock_guard<std::mutex> hold(_compression->lock);
+  return _compression->buffersOut + static_cast<int>(_compression->spare.size());
+}
+
 void QUICKTIME_MOVIE::endOnCompressionError() const
 {
   std::string failure;
@@ -413,6 +427,7 @@ unsigned char* QUICKTIME_MOVIE::frameBuffer(int width, int height)
 void QUICKTIME_MOVIE::queueFrame(unsigned char* pixels, int width, int height)
 {
   COMPRESSION& c = *_compression;
+  c.startWorkers();
   _leavingOut = false;
   if (_width == -1 && _height == -1) {
     _width = width;

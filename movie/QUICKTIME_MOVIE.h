@@ -76,6 +76,8 @@ public:
   const std::vector<unsigned char>& frameJpeg(int frame) const;
   // The bytes of all held JPEG streams.
   uint64_t jpegBytes() const;
+  // Raw frame buffers in memory: queued, being compressed or kept for reuse.
+  int rawFramesHeld() const;
 
   // Writes the 36-byte identity matrix of the movie and track headers at the
   // file's current position; returns the number of bytes written.
