@@ -5,7 +5,7 @@
 // Needs a display (run under tests/with_xvfb.sh).
 #include "viewer.h"
 
-#include <GL/glut.h>
+#include <GL/freeglut.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,6 +43,7 @@ void oursDisplayWhileCapturing(benchmark::State& state)
   captureMovie = false;
   movie.reset();
   state.counters["goal"] = 1 / 0.85;
+  state.counters["threads"] = movie.compressionThreads();
 }
 
 void floorDisplayWhileCapturing(benchmark::State& state)
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
 {
   glutInit(&argc, argv);
   openViewerWindow();
+  glutDisplayFunc([] {});
   // A field with something to compress: smooth ramps.
   for (int y = 0; y < yRes; y++)
     for (int x = 0; x < xRes; x++) field(x, y) = VEC3F(x / 99.0f, y / 99.0f, 0.5f);

@@ -141,14 +141,18 @@ struct QUICKTIME_MOVIE::COMPRESSION {
     bool ready = false;
   };
 
-  explicit COMPRESSION(int threads) : threads(threads), maxBuffers(2 * threads) {}
+  explicit COMPRESSION(int threads)
+    : threads(threads), wake(static_cast<size_t>(threads)), maxBuffers(2 * threads)
+  {
+  }
 
   // The workers start with the first frame, so that an idle movie (the
   // viewer's, most of the time) has no threads.
   void startWorkers()
   {
     if (!workers.empty()) return;
-    for (int i = 0; i < threads; i++) workers.emplace_back([this] { work(); });
+    owner = getpid();
+    for (int k = 0; k < threads; k++) workers.emplace_back([this, k] { work(k); });
   }
   ~COMPRESSION()
   {
@@ -156,11 +160,15 @@ struct QUICKTIME_MOVIE::COMPRESSION {
       std::lock_guard<std::mutex> hold(lock);
       stopping = true;
     }
-    jobsOrEnd.notify_all();
+    for (std::condition_variable& w : wake) w.notify_all();
     for (std::thread& worker : workers) worker.join();
   }
 
-  void work()
+  // Worker k takes a frame only while more than k frames wait: one worker
+  // does the work while it keeps up with the capture, on one core with warm
+  // caches, and the others join in when frames queue up behind it. Spread
+  // over many cores for no need, compression slows the renderer's threads.
+  void work(int k)
   {
     pthread_setname_np(pthread_self(), "movie-jpeg");  // shown by ps, top and gdb
     unsigned char* scratch = nullptr;  // grows to the largest frame's stream
@@ -168,7 +176,7 @@ struct QUICKTIME_MOVIE::COMPRESSION {
     char message[JMSG_LENGTH_MAX] = "";
     std::unique_lock<std::mutex> hold(lock);
     for (;;) {
-      jobsOrEnd.wait(hold, [this] { return stopping || !queue.empty(); });
+      wake[k].wait(hold, [this, k] { return stopping || queue.size() > static_cast<size_t>(k); });
       if (stopping) break;
       JOB job = std::move(queue.front());
       queue.pop_front();
@@ -247,9 +255,10 @@ struct QUICKTIME_MOVIE::COMPRESSION {
   }
 
   std::mutex lock;
-  std::condition_variable jobsOrEnd;  // workers wait on it
-  std::condition_variable progress;   // a frame done, a buffer free
   const int threads;
+  std::vector<std::condition_variable> wake;  // one for each worker
+  std::condition_variable progress;   // a frame done, a buffer free
+  pid_t owner = 0;                    // the process whose threads the workers are
   std::vector<std::thread> workers;  // started and joined by the capturing thread
   bool stopping = false;
   int busy = 0;
@@ -274,11 +283,11 @@ struct QUICKTIME_MOVIE::COMPRESSION {
 
 int QUICKTIME_MOVIE::defaultCompressionThreads()
 {
-  // A frame takes libjpeg about as long as two or three display passes of
-  // the viewer; a few workers keep up with the display without taking the
-  // cores that the renderer uses.
+  // A frame takes libjpeg about half a display pass of the viewer under
+  // software rendering, so one worker keeps up and a second covers a faster
+  // display; more took cores from the renderer and slowed the display.
   const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores / 2, 1u, 4u));
+  return cores >= 4 ? 2 : 1;
 }
 
 QUICKTIME_MOVIE::QUICKTIME_MOVIE()
@@ -288,10 +297,26 @@ QUICKTIME_MOVIE::QUICKTIME_MOVIE()
 {
 }
 
-QUICKTIME_MOVIE::~QUICKTIME_MOVIE() = default;
+QUICKTIME_MOVIE::~QUICKTIME_MOVIE() { leaveForkedWorkers(); }
+
+// A child made by fork() (a test's death test, a program that spawns) has
+// none of its parent's workers, and their lock may have been held at the
+// fork: the child leaves that state alone, as it cannot be cleaned up, and
+// starts again with no frames.
+void QUICKTIME_MOVIE::leaveForkedWorkers()
+{
+  if (_compression->workers.empty() || _compression->owner == getpid()) return;
+  const uint64_t limit = _compression->limit;
+  static_cast<void>(_compression.release());
+  _compression.reset(new COMPRESSION(_threads));
+  _compression->limit = limit;
+  _width = -1;
+  _height = -1;
+}
 
 void QUICKTIME_MOVIE::reset()
 {
+  leaveForkedWorkers();
   _compression->clear();
   _width = -1;
   _height = -1;
@@ -397,6 +422,7 @@ void QUICKTIME_MOVIE::reportFullMovie()
 
 unsigned char* QUICKTIME_MOVIE::frameBuffer(int width, int height)
 {
+  leaveForkedWorkers();
   endOnCompressionError();
   // A window shrunk to nothing gives no picture, and libjpeg cannot take an
   // empty image; a window resized during a capture gives frames that do not
@@ -433,12 +459,15 @@ void QUICKTIME_MOVIE::queueFrame(unsigned char* pixels, int width, int height)
     _width = width;
     _height = height;
   }
+  size_t waiting = 0;
   {
     std::lock_guard<std::mutex> hold(c.lock);
     c.frames.emplace_back();
     c.queue.push_back({c.frames.size() - 1, width, height, std::unique_ptr<unsigned char[]>(pixels)});
+    waiting = c.queue.size();
   }
-  c.jobsOrEnd.notify_one();
+  // The queue only grows here: the workers whose turn has come are told.
+  for (size_t k = 0; k < waiting && k < c.wake.size(); k++) c.wake[k].notify_one();
 }
 
 void QUICKTIME_MOVIE::returnFrameBuffer(unsigned char* pixels)
@@ -557,6 +586,7 @@ bool isRegularFile(FILE* file)
 void QUICKTIME_MOVIE::writeMovie(const char* filename)
 {
   TOOLKIT_ASSERT(filename != nullptr);
+  leaveForkedWorkers();
   // The frames still being compressed are a few display passes' worth.
   {
     std::unique_lock<std::mutex> hold(_compression->lock);

@@ -107,6 +107,7 @@ private:
   void queueFrame(unsigned char* pixels, int width, int height);
   void returnFrameBuffer(unsigned char* pixels);
   void leaveOut(int width, int height, const char* why);
+  void leaveForkedWorkers();
   void reportFullMovie();
   void endOnCompressionError() const;
 
