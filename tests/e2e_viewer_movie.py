@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Movie capture in the real window: 'm' starts, 'm' writes movie.mov, which
-ffprobe and ffmpeg read back; a second capture replaces the file; 'q' during
-a capture writes nothing."""
+ffprobe and ffmpeg read back; a second capture replaces the file; resizes
+during a capture leave only whole pictures in the movie; 'q' during a
+capture writes nothing."""
 import glob
 import json
 import os
@@ -10,6 +11,7 @@ import sys
 import time
 
 import numpy as np
+from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from viewer_harness import (TIMEOUT, Viewer, check, is_background, run,  # noqa: E402
@@ -138,6 +140,50 @@ def test_capture_writes_movie_and_second_capture_replaces_it(x):
         check(v.output() == STARTED + WRITTEN + STARTED + WRITTEN, f"output {v.output()!r}")
 
 
+def test_resizes_during_capture_leave_only_whole_pictures(x):
+    # A field red all over, with green and blue ramps: a whole picture has
+    # no dark pixel anywhere, while a frame read from GL buffers that lag a
+    # resize is black outside the old size.
+    ramp = np.linspace(0, 255, 100).astype(np.uint8)
+    picture = np.empty((100, 100, 3), np.uint8)
+    picture[..., 0] = 255
+    picture[..., 1] = ramp[None, :]
+    picture[..., 2] = ramp[:, None]
+
+    def setup(workdir):
+        Image.fromarray(picture, "RGB").save(os.path.join(workdir, "input.png"))
+
+    with Viewer(x, setup=setup) as v:
+        v.key("r")
+        v.wait_for_output(" Reading in PNG file input.png\n PNG color type is RGB\n")
+        v.wait_for_picture(lambda image: (image[..., 0] == 255).all(), "the red field")
+        v.point(400, 400)
+        v.key("m")
+        wait_until(lambda: compressing_threads(v) > 0, "the first captured frame")
+        for width, height in [(600, 600), (800, 800), (700, 800), (800, 800), (800, 640),
+                              (800, 800), (500, 300), (800, 800)]:
+            v.xdotool("windowsize", "--sync", v.window, str(width), str(height))
+            resized = time.monotonic()
+            wait_until(lambda: time.monotonic() - resized >= 0.2, "a few passes at the new size")
+        v.key("m")
+        v.wait_for_output(WRITTEN, timeout=TIMEOUT)
+        check(v.output().startswith(" Reading in PNG file input.png\n PNG color type is RGB\n" +
+                                    STARTED), f"output {v.output()!r}")
+        check(v.output().endswith(WRITTEN), f"output {v.output()!r}")
+        left_out = [line for line in v.output().splitlines() if "left out" in line]
+        check(left_out, "no frame of another size was left out while the window was resized")
+
+        stream = probe(v.path("movie.mov"))
+        check((stream["width"], stream["height"]) == (800, 800),
+              f"{stream['width']} x {stream['height']}")
+        decoded = decode(v.path("movie.mov"))
+        check(len(decoded) >= 5, f"{len(decoded)} frames")
+        for index, frame in enumerate(decoded):
+            dark = int((frame[..., 0] < 128).sum())
+            check(dark == 0, f"frame {index} of {len(decoded)} is not a whole picture: "
+                             f"{dark} dark pixels")
+
+
 def test_quit_during_capture_writes_no_movie(x):
     with Viewer(x) as v:
         v.point(400, 400)
@@ -154,4 +200,5 @@ def test_quit_during_capture_writes_no_movie(x):
 
 if __name__ == "__main__":
     run([test_capture_writes_movie_and_second_capture_replaces_it,
+         test_resizes_during_capture_leave_only_whole_pictures,
          test_quit_during_capture_writes_no_movie])
