@@ -231,62 +231,55 @@ TEST_F(QUICKTIME_MOVIE_GL, CapturedFrameIsWhatTheWindowShows)
   EXPECT_TRUE(holds(movie, 0, shown)) << "the captured frame is not what the window shows";
 }
 
+// A resize during a capture, in two forms; either way the frame is left out
+// with its message and the capture goes on once the window is back.
+// - settled: window and buffers are 40 x 30, another size than the movie's;
+// - lagging: the X server resizes the window back to the movie's size while
+//   the GL buffers keep the size they had when the pass drew (they follow at
+//   the next viewport change or swap). GLUT already reports the movie's
+//   size; the frame read then would be a small picture in a corner.
 TEST_F(QUICKTIME_MOVIE_GL, FrameAfterAResizeIsLeftOutAndCaptureGoesOn)
 {
-  QUICKTIME_MOVIE movie;
-  drawKnownPicture();
-  movie.addFrameGL();
-  glutSwapBuffers();
-  ASSERT_EQ(movie.totalFrames(), 1);
+  const struct {
+    const char* name;
+    bool lagging;
+    const char* message;
+  } cases[] = {
+      {"settled", false, " Frame of 40 x 30 left out of the movie, whose frames are 61 x 47.\n"},
+      {"lagging", true, " Frame of 61 x 47 left out of the movie: the window's buffers had not"
+                        " yet taken its new size.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QUICKTIME_MOVIE movie;
+    drawKnownPicture();
+    movie.addFrameGL();
+    glutSwapBuffers();
+    ASSERT_EQ(movie.totalFrames(), 1);
 
-  resizeAndSettle(40, 30);
-  testing::internal::CaptureStdout();
-  movie.addFrameGL();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("40 x 30"), std::string::npos) << out;
-  EXPECT_EQ(movie.totalFrames(), 1);
+    resizeAndSettle(40, 30);
+    drawKnownPicture();  // into buffers of 40 x 30
+    if (c.lagging) {
+      void* display = glXGetCurrentDisplay();
+      XResizeWindow(display, glXGetCurrentDrawable(), W, H);
+      XSync(display, 0);
+      ASSERT_EQ(glutGet(GLUT_WINDOW_WIDTH), W);
+      ASSERT_EQ(glutGet(GLUT_WINDOW_HEIGHT), H);
+      ASSERT_FALSE(backBufferIs(W, H)) << "the buffers followed at once: nothing lags here";
+      drawKnownPicture();
+    }
+    testing::internal::CaptureStdout();
+    movie.addFrameGL();
+    movie.addFrameGL();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << "one line for the run";
+    EXPECT_EQ(movie.totalFrames(), 1);
 
-  resizeAndSettle(W, H);
-  drawKnownPicture();
-  movie.addFrameGL();
-  EXPECT_EQ(movie.totalFrames(), 2);
-  EXPECT_TRUE(holds(movie, 1, expectedPicture()));
-}
-
-// The X server resizes the window back to the movie's size while the GL
-// buffers keep the size they had when the pass drew (they follow at the
-// next viewport change or swap). GLUT already reports the movie's size;
-// the frame read then would be a small picture in a corner: it is left out.
-TEST_F(QUICKTIME_MOVIE_GL, FrameReadWhileTheBuffersLagAResizeIsLeftOut)
-{
-  QUICKTIME_MOVIE movie;
-  drawKnownPicture();
-  movie.addFrameGL();
-  glutSwapBuffers();
-  ASSERT_EQ(movie.totalFrames(), 1);
-
-  resizeAndSettle(40, 30);
-  drawKnownPicture();  // into buffers of 40 x 30
-  void* display = glXGetCurrentDisplay();
-  XResizeWindow(display, glXGetCurrentDrawable(), W, H);
-  XSync(display, 0);
-  ASSERT_EQ(glutGet(GLUT_WINDOW_WIDTH), W);
-  ASSERT_EQ(glutGet(GLUT_WINDOW_HEIGHT), H);
-  ASSERT_FALSE(backBufferIs(W, H)) << "the buffers followed at once: nothing lags here";
-  drawKnownPicture();
-  testing::internal::CaptureStdout();
-  movie.addFrameGL();
-  movie.addFrameGL();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, " Frame of 61 x 47 left out of the movie: the window's buffers had not yet"
-                 " taken its new size.\n");
-  EXPECT_EQ(movie.totalFrames(), 1);
-
-  resizeAndSettle(W, H);
-  drawKnownPicture();
-  movie.addFrameGL();
-  EXPECT_EQ(movie.totalFrames(), 2);
-  EXPECT_TRUE(holds(movie, 1, expectedPicture()));
+    resizeAndSettle(W, H);
+    drawKnownPicture();
+    movie.addFrameGL();
+    EXPECT_EQ(movie.totalFrames(), 2);
+    EXPECT_TRUE(holds(movie, 1, expectedPicture()));
+  }
 }
 
 int main(int argc, char** argv)
