@@ -218,16 +218,20 @@ double fastest(const std::vector<double>& runs)
 }
 
 const bool registered = [] {
+  // Iterations are timed per frame, a 60th of their run: a short minimum
+  // of timed seconds is a second or so of running.
   benchmark::RegisterBenchmark("ours:MovieFrame800", oursMovieFrame)
-      ->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+      ->UseManualTime()->MinTime(0.02)->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("floor:MovieFrame800", floorMovieFrame)
-      ->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+      ->UseManualTime()->MinTime(0.02)->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("ours:WriteMovieAfterCapture", oursWriteMovieAfterCapture)
       ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("floor:WriteMovieAfterCapture", floorWriteMovieAfterCapture)
       ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("ours:MemoryPerFrame", oursMemoryPerFrame)
-      ->Iterations(3)->Unit(benchmark::kMillisecond);
+      ->Iterations(3)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
   return true;
 }();
 

@@ -270,7 +270,7 @@ struct QUICKTIME_MOVIE::COMPRESSION {
   int buffersOut = 0;
   const int maxBuffers;
 
-  std::vector<FRAME> frames;  // capture order
+  std::deque<FRAME> frames;   // capture order; growing moves none of them
   size_t settled = 0;         // frames counted against the limit
   uint64_t settledBytes = 0;  // their streams' bytes
   uint64_t limit = QUICKTIME_MOVIE::maxFileBytes;
