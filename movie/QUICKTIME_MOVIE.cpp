@@ -293,7 +293,8 @@ int QUICKTIME_MOVIE::defaultCompressionThreads()
 QUICKTIME_MOVIE::QUICKTIME_MOVIE()
   : _width(-1), _height(-1), _bigEndian(false), _threads(defaultCompressionThreads()),
     _compression(new COMPRESSION(_threads)), _leavingOut(false), _leftOutWidth(0),
-    _leftOutHeight(0), _leftOutLagging(false), _fullReported(false)
+    _leftOutHeight(0), _leftOutWhy(nullptr), _fullReported(false),
+    _viewportFilledWindow(false)
 {
 }
 
@@ -388,10 +389,9 @@ void QUICKTIME_MOVIE::leaveOut(int width, int height, const char* why)
 {
   // Every display pass brings a frame, so a run of left-out frames of one
   // size and one cause is reported once.
-  const bool lagging = why != nullptr;
   if (!_leavingOut || width != _leftOutWidth || height != _leftOutHeight ||
-      lagging != _leftOutLagging) {
-    if (lagging)
+      why != _leftOutWhy) {
+    if (why != nullptr)
       std::printf(" Frame of %d x %d left out of the movie: %s.\n", width, height, why);
     else if (width <= 0 || height <= 0)
       std::printf(" Empty frame of %d x %d left out of the movie.\n", width, height);
@@ -403,7 +403,7 @@ void QUICKTIME_MOVIE::leaveOut(int width, int height, const char* why)
   _leavingOut = true;
   _leftOutWidth = width;
   _leftOutHeight = height;
-  _leftOutLagging = lagging;
+  _leftOutWhy = why;
 }
 
 void QUICKTIME_MOVIE::reportFullMovie()
@@ -458,6 +458,7 @@ void QUICKTIME_MOVIE::queueFrame(unsigned char* pixels, int width, int height)
   if (_width == -1 && _height == -1) {
     _width = width;
     _height = height;
+    _viewportFilledWindow = false;  // addFrameGL says otherwise
   }
   size_t waiting = 0;
   {
@@ -504,12 +505,28 @@ void QUICKTIME_MOVIE::addFrameGL()
 
   const int width = glutGet(GLUT_WINDOW_WIDTH);
   const int height = glutGet(GLUT_WINDOW_HEIGHT);
+  // A program that keeps the viewport on the whole window (the viewer,
+  // through GLUT's reshape) draws a pass or two after a resize with the old
+  // viewport: the picture then fills only part of the frame. When the first
+  // frame's viewport filled the window, frames whose viewport does not are
+  // left out.
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const bool fills = viewport[0] == 0 && viewport[1] == 0 && viewport[2] == width &&
+                     viewport[3] == height;
+  const bool first = _width == -1;
   if (unsigned char* buffer = frameBuffer(width, height)) {
-    if (readWholeWindow(buffer, width, height)) {
+    const char* lag = nullptr;
+    if (!readWholeWindow(buffer, width, height))
+      lag = "the window's buffers had not yet taken its new size";
+    else if (!first && _viewportFilledWindow && !fills)
+      lag = "it was drawn for the window's old size";
+    if (lag == nullptr) {
       queueFrame(buffer, width, height);
+      if (first) _viewportFilledWindow = fills;
     } else {
       returnFrameBuffer(buffer);
-      leaveOut(width, height, "the window's buffers had not yet taken its new size");
+      leaveOut(width, height, lag);
     }
   }
 

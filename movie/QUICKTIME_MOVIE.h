@@ -11,9 +11,10 @@
 // after drawing and before the swap); addFrame() takes a frame as OpenGL
 // delivers it, bottom row first, and is what tests and other sources use.
 // The first frame fixes the movie's size; a frame of another size, an empty
-// one, or one read while the GL buffers have not yet followed a resize of
-// the window, is left out, so a movie never holds frames of two sizes or a
-// partial picture. A one-line message on standard output reports each run
+// one, or one read while GL has not yet followed a resize of the window
+// (buffers of the old size, or the old viewport when the first frame's
+// viewport was the whole window), is left out, so a movie never holds
+// frames of two sizes or a partial picture. A one-line message on standard output reports each run
 // of left-out frames.
 //
 // Threads: the capturing thread only copies (or reads back) the frame and
@@ -129,8 +130,10 @@ private:
   bool _leavingOut;
   int _leftOutWidth;
   int _leftOutHeight;
-  bool _leftOutLagging;
+  const char* _leftOutWhy;  // null for a frame of another size
   bool _fullReported;
+  // Whether the first frame's GL viewport was the whole window.
+  bool _viewportFilledWindow;
 };
 
 #endif

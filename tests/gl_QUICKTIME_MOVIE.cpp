@@ -231,23 +231,31 @@ TEST_F(QUICKTIME_MOVIE_GL, CapturedFrameIsWhatTheWindowShows)
   EXPECT_TRUE(holds(movie, 0, shown)) << "the captured frame is not what the window shows";
 }
 
-// A resize during a capture, in two forms; either way the frame is left out
-// with its message and the capture goes on once the window is back.
+// A resize during a capture, in three forms; each time the frame is left
+// out with its message and the capture goes on once the window is back.
 // - settled: window and buffers are 40 x 30, another size than the movie's;
-// - lagging: the X server resizes the window back to the movie's size while
-//   the GL buffers keep the size they had when the pass drew (they follow at
-//   the next viewport change or swap). GLUT already reports the movie's
-//   size; the frame read then would be a small picture in a corner.
+// - lagging buffers: the X server resizes the window back to the movie's
+//   size while the GL buffers keep the size they had when the pass drew
+//   (they follow at the next viewport change or swap). GLUT already reports
+//   the movie's size; the frame read then would be a small picture in a
+//   corner;
+// - lagging viewport: window and buffers have the movie's size, but the pass
+//   drew with the viewport of the old size, as before GLUT's reshape.
 TEST_F(QUICKTIME_MOVIE_GL, FrameAfterAResizeIsLeftOutAndCaptureGoesOn)
 {
+  enum Kind { SETTLED, LAGGING_BUFFERS, LAGGING_VIEWPORT };
   const struct {
     const char* name;
-    bool lagging;
+    Kind kind;
     const char* message;
   } cases[] = {
-      {"settled", false, " Frame of 40 x 30 left out of the movie, whose frames are 61 x 47.\n"},
-      {"lagging", true, " Frame of 61 x 47 left out of the movie: the window's buffers had not"
-                        " yet taken its new size.\n"},
+      {"settled", SETTLED,
+       " Frame of 40 x 30 left out of the movie, whose frames are 61 x 47.\n"},
+      {"lagging buffers", LAGGING_BUFFERS,
+       " Frame of 61 x 47 left out of the movie: the window's buffers had not yet taken its new"
+       " size.\n"},
+      {"lagging viewport", LAGGING_VIEWPORT,
+       " Frame of 61 x 47 left out of the movie: it was drawn for the window's old size.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,9 +265,14 @@ TEST_F(QUICKTIME_MOVIE_GL, FrameAfterAResizeIsLeftOutAndCaptureGoesOn)
     glutSwapBuffers();
     ASSERT_EQ(movie.totalFrames(), 1);
 
-    resizeAndSettle(40, 30);
-    drawKnownPicture();  // into buffers of 40 x 30
-    if (c.lagging) {
+    if (c.kind == LAGGING_VIEWPORT) {
+      glViewport(0, 0, 40, 30);
+      drawKnownPicture();
+    } else {
+      resizeAndSettle(40, 30);
+      drawKnownPicture();  // into buffers of 40 x 30
+    }
+    if (c.kind == LAGGING_BUFFERS) {
       void* display = glXGetCurrentDisplay();
       XResizeWindow(display, glXGetCurrentDrawable(), W, H);
       XSync(display, 0);
@@ -280,6 +293,21 @@ TEST_F(QUICKTIME_MOVIE_GL, FrameAfterAResizeIsLeftOutAndCaptureGoesOn)
     EXPECT_EQ(movie.totalFrames(), 2);
     EXPECT_TRUE(holds(movie, 1, expectedPicture()));
   }
+}
+
+// A program that draws into a part of the window on purpose keeps every
+// frame: only a viewport that left the whole window marks a lagging pass.
+TEST_F(QUICKTIME_MOVIE_GL, FramesOfAPartialViewportAreKept)
+{
+  QUICKTIME_MOVIE movie;
+  for (int f = 0; f < 3; f++) {
+    glViewport(0, 0, 30, 20);
+    drawKnownPicture();
+    movie.addFrameGL();
+    glutSwapBuffers();
+  }
+  glViewport(0, 0, W, H);
+  EXPECT_EQ(movie.totalFrames(), 3);
 }
 
 int main(int argc, char** argv)
