@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -171,6 +172,10 @@ struct QUICKTIME_MOVIE::COMPRESSION {
   void work(int k)
   {
     pthread_setname_np(pthread_self(), "movie-jpeg");  // shown by ps, top and gdb
+    // Below the renderer's threads: compression takes the cycles that
+    // drawing leaves, and the bounded queue holds the capture back when
+    // there are none.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     unsigned char* scratch = nullptr;  // grows to the largest frame's stream
     unsigned long scratchBytes = 0;
     char message[JMSG_LENGTH_MAX] = "";
