@@ -121,3 +121,19 @@ fuzz-packages:
 
 valgrind-packages:
 	@tools/ensure-packages $(VALGRIND_PACKAGES)
+
+# --- Movie capture under ThreadSanitizer --------------------------------------
+# The movie's compressing threads, checked for data races: its own build
+# folder, the movie tests and the viewer's movie key.
+TSAN_BUILD_DIR ?= build-tsan
+TSAN_FLAGS := -fsanitize=thread -g -O1
+TSAN_TESTS := QUICKTIME_MOVIE|ViewerFileKeys
+
+.PHONY: test-tsan
+test-tsan: build-packages test-packages
+	@cmake -S . -B $(TSAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DFIELD_VIEWER_BENCHMARKS=OFF > /dev/null
+	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
+	  ctest --test-dir $(TSAN_BUILD_DIR) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'

@@ -1,24 +1,28 @@
 // Costs of capture and movie writing at the viewer's 800 by 800 window,
-// each next to the least that the same work can cost:
-// - writeMovie of 60 distinct frames against libjpeg alone compressing the
-//   same rows, at the same settings, into one file (one compressor reused);
-// - addFrame against a plain copy of the frame's bytes into memory that is
-//   kept (as a capture keeps it), and into one reused buffer.
+// each next to the least that the same work can cost (names ours:/floor:
+// pair them in the benchmark table):
+// - MovieFrame800: a capture of 60 distinct frames and its writeMovie, per
+//   frame, against libjpeg alone compressing the same frames at the same
+//   settings on one thread (one compressor reused, into one file);
+// - WriteMovieAfterCapture: writeMovie once the frames are compressed,
+//   against fwrite of the same bytes into a file;
+// - MemoryPerFrame: heap held per captured frame against its JPEG size
+//   (counters ratio and goal; the capture's fixed overhead, the raw frame
+//   buffers of the workers, is reported as fixedBytes).
 // Run: build/bench_QUICKTIME_MOVIE --benchmark_repetitions=10
 //        --benchmark_report_aggregates_only=true   (compare the _min lines)
 #include "QUICKTIME_MOVIE.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <jpeglib.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -27,7 +31,7 @@ const int W = 800;
 const int H = 800;
 const int frameCount = 60;
 const char* moviePath = "bench_QUICKTIME_MOVIE.mov";
-const char* jpegPath = "bench_QUICKTIME_MOVIE.jpegs";
+const char* otherPath = "bench_QUICKTIME_MOVIE.bytes";
 
 // A picture like the viewer's: 100 by 100 cells of 8 by 8 pixels with
 // smoothly varying colors that drift from frame to frame.
@@ -46,20 +50,6 @@ std::vector<unsigned char> bottomUpFrame(int index)
   return frame;
 }
 
-long minorFaults()
-{
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt;
-}
-
-// Page faults per iteration: what first touches of fresh memory cost.
-void countFaults(benchmark::State& state, long before)
-{
-  state.counters["faults"] = benchmark::Counter(static_cast<double>(minorFaults() - before),
-                                                benchmark::Counter::kAvgIterations);
-}
-
 const std::vector<std::vector<unsigned char>>& frames()
 {
   static const std::vector<std::vector<unsigned char>> all = [] {
@@ -70,38 +60,57 @@ const std::vector<std::vector<unsigned char>>& frames()
   return all;
 }
 
-QUICKTIME_MOVIE& capturedMovie()
+// The writer's progress line goes to /dev/null while it runs.
+class QUIET_STDOUT {
+public:
+  QUIET_STDOUT()
+  {
+    std::fflush(stdout);
+    _console = dup(1);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    close(devNull);
+  }
+  ~QUIET_STDOUT()
+  {
+    std::fflush(stdout);
+    dup2(_console, 1);
+    close(_console);
+  }
+
+private:
+  int _console;
+};
+
+void capture(QUICKTIME_MOVIE& movie)
 {
-  static QUICKTIME_MOVIE movie;
-  if (movie.totalFrames() == 0)
-    for (const auto& f : frames()) movie.addFrame(f.data(), W, H);
-  return movie;
+  for (const auto& f : frames()) movie.addFrame(f.data(), W, H);
 }
 
-void BM_WriteMovie60Frames(benchmark::State& state)
+void oursMovieFrame(benchmark::State& state)
 {
-  QUICKTIME_MOVIE& movie = capturedMovie();
-  // Its progress line goes to /dev/null for the run, not into the report.
-  std::fflush(stdout);
-  const int console = dup(1);
-  const int devNull = open("/dev/null", O_WRONLY);
-  dup2(devNull, 1);
-  for (auto _ : state) movie.writeMovie(moviePath);
-  std::fflush(stdout);
-  dup2(console, 1);
-  close(devNull);
-  close(console);
-  state.SetItemsProcessed(state.iterations() * frameCount);
+  QUIET_STDOUT quiet;
+  QUICKTIME_MOVIE movie;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    capture(movie);
+    movie.writeMovie(moviePath);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count() / frameCount);
+    movie.reset();
+  }
+  state.counters["goal"] = 1.05;
+  state.counters["threads"] = movie.compressionThreads();
   std::remove(moviePath);
 }
 
-// The same rows through libjpeg with the writer's settings, frame after
-// frame into one stream, with nothing else around it.
-void BM_LibjpegAlone60Frames(benchmark::State& state)
+// The same frames through libjpeg with the writer's settings, frame after
+// frame into one stream, top row first, with nothing else around it.
+void floorMovieFrame(benchmark::State& state)
 {
-  const QUICKTIME_MOVIE& movie = capturedMovie();
   for (auto _ : state) {
-    std::FILE* file = std::fopen(jpegPath, "w");
+    const auto start = std::chrono::steady_clock::now();
+    std::FILE* file = std::fopen(otherPath, "w");
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -113,80 +122,93 @@ void BM_LibjpegAlone60Frames(benchmark::State& state)
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 95, TRUE);
-    for (int f = 0; f < frameCount; f++) {
+    for (const auto& f : frames()) {
       jpeg_start_compress(&cinfo, TRUE);
-      unsigned char* const* rows = movie.frameRows().data() + static_cast<size_t>(f) * H;
       while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = rows[cinfo.next_scanline];
+        JSAMPROW row = const_cast<JSAMPROW>(&f[3 * static_cast<size_t>(W) * (H - 1 - cinfo.next_scanline)]);
         jpeg_write_scanlines(&cinfo, &row, 1);
       }
       jpeg_finish_compress(&cinfo);
     }
     jpeg_destroy_compress(&cinfo);
     std::fclose(file);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count() / frameCount);
   }
-  state.SetItemsProcessed(state.iterations() * frameCount);
-  std::remove(jpegPath);
+  std::remove(otherPath);
 }
 
-// A capture as the viewer makes it: the movie grows frame by frame, so the
-// rows are new memory; it is emptied (untimed) every 60 frames.
-void BM_AddFrame(benchmark::State& state)
+QUICKTIME_MOVIE& capturedMovie()
 {
-  const std::vector<unsigned char>& frame = frames()[0];
-  QUICKTIME_MOVIE movie;
-  const long faultsBefore = minorFaults();
+  static QUICKTIME_MOVIE movie;
+  if (movie.totalFrames() == 0) capture(movie);
+  return movie;
+}
+
+void oursWriteMovieAfterCapture(benchmark::State& state)
+{
+  QUICKTIME_MOVIE& movie = capturedMovie();
+  QUIET_STDOUT quiet;
+  for (auto _ : state) movie.writeMovie(moviePath);
+  state.counters["goal"] = 3;
+  std::remove(moviePath);
+}
+
+// The file's bytes written by fwrite into a new file, in as many calls as
+// the writer has frames, plus the index.
+void floorWriteMovieAfterCapture(benchmark::State& state)
+{
+  QUICKTIME_MOVIE& movie = capturedMovie();
+  std::vector<std::vector<unsigned char>> streams;
+  for (int f = 0; f < movie.totalFrames(); f++) streams.push_back(movie.frameJpeg(f));
+  const std::vector<unsigned char> index(8 + 657 + 8 * streams.size(), 0);
   for (auto _ : state) {
-    movie.addFrame(frame.data(), W, H);
-    if (movie.totalFrames() == frameCount) {
-      state.PauseTiming();
-      movie.reset();
-      state.ResumeTiming();
+    std::FILE* file = std::fopen(otherPath, "w");
+    for (const auto& s : streams) std::fwrite(s.data(), 1, s.size(), file);
+    std::fwrite(index.data(), 1, index.size(), file);
+    std::fclose(file);
+  }
+  std::remove(otherPath);
+}
+
+uint64_t heapInUse()
+{
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Heap held by a capture of n frames, measured once they are compressed.
+// Two lengths separate what each frame costs from what any capture costs.
+void oursMemoryPerFrame(benchmark::State& state)
+{
+  const int shortCapture = 20, longCapture = 20 + frameCount;
+  double ratio = 0, fixedBytes = 0, jpegPerFrame = 0, raw = 0, mostRaw = 0;
+  for (auto _ : state) {
+    uint64_t heap[2], jpeg[2];
+    const int lengths[2] = {shortCapture, longCapture};
+    for (int k = 0; k < 2; k++) {
+      malloc_trim(0);
+      const uint64_t before = heapInUse();
+      QUICKTIME_MOVIE movie;
+      for (int i = 0; i < lengths[k]; i++) movie.addFrame(frames()[i % frameCount].data(), W, H);
+      jpeg[k] = movie.jpegBytes();
+      // The raw frame buffers (at most two per worker, however long the
+      // capture) are the fixed part; how many a capture took depends on
+      // timing, so they are counted apart.
+      raw = movie.rawFramesHeld() * 3.0 * W * H;
+      heap[k] = heapInUse() - before - static_cast<uint64_t>(raw);
+      mostRaw = 2.0 * movie.compressionThreads() * 3.0 * W * H;
     }
+    ratio = static_cast<double>(heap[1] - heap[0]) / static_cast<double>(jpeg[1] - jpeg[0]);
+    fixedBytes = mostRaw + static_cast<double>(heap[0]) - ratio * static_cast<double>(jpeg[0]);
+    jpegPerFrame = static_cast<double>(jpeg[1]) / longCapture;
   }
-  countFaults(state, faultsBefore);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
+  state.counters["ratio"] = ratio;
+  state.counters["goal"] = 1.1;
+  state.counters["fixedBytes"] = fixedBytes;
+  state.counters["jpegBytesPerFrame"] = jpegPerFrame;
+  state.counters["rawBytesPerFrame"] = 3.0 * W * H;
 }
-
-// The plain copy as a capture needs it: each frame's bytes into memory of
-// its own that is kept, emptied (untimed) every 60 frames like BM_AddFrame.
-// A kept frame always lands in fresh memory, whose first touch the kernel
-// pays for page by page: this is the like-for-like measure of addFrame.
-void BM_CopyFrameIntoKeptMemory(benchmark::State& state)
-{
-  const std::vector<unsigned char>& frame = frames()[0];
-  std::vector<std::unique_ptr<unsigned char[]>> kept;
-  const long faultsBefore = minorFaults();
-  for (auto _ : state) {
-    kept.emplace_back(new unsigned char[frame.size()]);
-    std::memcpy(kept.back().get(), frame.data(), frame.size());
-    benchmark::ClobberMemory();
-    if (kept.size() == frameCount) {
-      state.PauseTiming();
-      kept.clear();
-      state.ResumeTiming();
-    }
-  }
-  countFaults(state, faultsBefore);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
-}
-
-// The least a copy can cost: the frame's bytes into one buffer that is
-// already there and stays in the cache.
-void BM_CopyFrameBytes(benchmark::State& state)
-{
-  const std::vector<unsigned char>& frame = frames()[0];
-  std::vector<unsigned char> copy(frame.size());
-  const long faultsBefore = minorFaults();
-  for (auto _ : state) {
-    std::memcpy(copy.data(), frame.data(), frame.size());
-    benchmark::ClobberMemory();
-  }
-  countFaults(state, faultsBefore);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(frame.size()));
-}
-
-}  // namespace
 
 // With --benchmark_repetitions, the fastest run is the least disturbed by
 // other work on the machine: compare those.
@@ -195,10 +217,24 @@ double fastest(const std::vector<double>& runs)
   return *std::min_element(runs.begin(), runs.end());
 }
 
-BENCHMARK(BM_WriteMovie60Frames)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_LibjpegAlone60Frames)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_AddFrame)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_CopyFrameIntoKeptMemory)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_CopyFrameBytes)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+const bool registered = [] {
+  // Iterations are timed per frame, a 60th of their run: a short minimum
+  // of timed seconds is a second or so of running.
+  benchmark::RegisterBenchmark("ours:MovieFrame800", oursMovieFrame)
+      ->UseManualTime()->MinTime(0.02)->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", fastest);
+  benchmark::RegisterBenchmark("floor:MovieFrame800", floorMovieFrame)
+      ->UseManualTime()->MinTime(0.02)->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", fastest);
+  benchmark::RegisterBenchmark("ours:WriteMovieAfterCapture", oursWriteMovieAfterCapture)
+      ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+  benchmark::RegisterBenchmark("floor:WriteMovieAfterCapture", floorWriteMovieAfterCapture)
+      ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+  benchmark::RegisterBenchmark("ours:MemoryPerFrame", oursMemoryPerFrame)
+      ->Iterations(3)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+  return true;
+}();
+
+}  // namespace
 
 BENCHMARK_MAIN();

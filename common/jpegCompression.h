@@ -32,7 +32,29 @@ inline void endProgramOnJpegError(j_common_ptr cinfo)
   endProgram(1);
 }
 
-// rowOf(k) gives the k-th row from the top: 3 * width bytes, R, G, B.
+// The settings and the scanline loop, on a compressor whose error manager
+// and destination are already set up: every caller gets the same stream
+// for the same rows. rowOf(k) gives the k-th row from the top: 3 * width
+// bytes, R, G, B.
+template <typename RowOf>
+void runRgbJpegCompression(jpeg_compress_struct& cinfo, int width, int height, int quality,
+                           RowOf rowOf)
+{
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = rowOf(cinfo.next_scanline);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);  // flushes into the destination
+}
+
+// Into a stdio stream, ending the program on a libjpeg error.
 // beforeEnd(context), when given, runs after libjpeg's message on an error,
 // before the program ends.
 template <typename RowOf>
@@ -47,18 +69,7 @@ void compressRgbJpeg(std::FILE* file, int width, int height, int quality, RowOf 
   jerr.context = context;
   jpeg_create_compress(&cinfo);
   jpeg_stdio_dest(&cinfo, file);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = rowOf(cinfo.next_scanline);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);  // flushes into the stream
+  runRgbJpegCompression(cinfo, width, height, quality, rowOf);
   jpeg_destroy_compress(&cinfo);
 }
 

@@ -1,32 +1,47 @@
 // QUICKTIME_MOVIE: frames captured from the viewer's window, and the writer
 // of the Motion-JPEG QuickTime file that plays them at 30 frames a second.
 //
-// Frames are held uncompressed as separate pixel rows of 3 * width bytes
-// (R, G, B per pixel, no padding), top row first, frames one after another:
-// row k of frame f is _frameRows[f * _height + k]. Rows are kept in the order
-// the JPEG compressor consumes them, so writing needs no copy or flip. The
-// movie owns every row until reset() or destruction.
+// Each frame is compressed as it is captured, so a held frame costs its JPEG
+// stream (tens of kilobytes at 800 by 800) rather than 3 * width * height
+// bytes, and a capture can run for minutes. The streams are exactly what
+// libjpeg makes of the frame at quality 95, baseline, all tables, top row
+// first; writeMovie() only puts the ready streams into the file.
 //
 // Capture: addFrameGL() reads the current GL context's back buffer (call it
 // after drawing and before the swap); addFrame() takes a frame as OpenGL
 // delivers it, bottom row first, and is what tests and other sources use.
-// The first frame fixes the movie's size; a frame of another size (or an
-// empty one) is left out, so a movie never holds frames of two sizes. A
-// one-line message on standard output reports each run of left-out frames
-// of one size.
+// The first frame fixes the movie's size; a frame of another size, an empty
+// one, or one read while GL has not yet followed a resize of the window
+// (buffers of the old size, or the old viewport when the first frame's
+// viewport was the whole window), is left out, so a movie never holds
+// frames of two sizes or a partial picture. A one-line message on standard output reports each run
+// of left-out frames.
 //
-// Writing: writeMovie() builds the file in one pass, big-endian throughout;
-// libjpeg (quality 95, baseline) compresses each frame straight into the
-// file. Failures are reported on standard output: a file that cannot be
-// created or written gets a message and no "done."; frames that would take
-// the file past 4 GiB (its sizes and offsets are 32-bit) are left out, the
-// frames before them are written as a complete movie, and the message says
-// how many were dropped. A libjpeg error ends the program with status 1.
+// Threads: the capturing thread only copies (or reads back) the frame and
+// queues it; worker threads of the movie compress it. Every GL call stays on
+// the capturing thread. At most twice as many raw frames as there are
+// workers wait or are being compressed: past that, addFrame waits for a
+// worker. The file is the same whatever the number of workers. reset() and
+// destruction wait for the frames being compressed and drop the rest.
+//
+// The file's sizes and offsets are 32-bit, so it must stay below 4 GiB: the
+// capture stops taking frames once the next one would take the file past
+// that (one message says so), and the frames before make a complete,
+// playable movie. Memory for one capture is therefore bounded by the file.
+//
+// Writing: writeMovie() builds the file in one pass, big-endian throughout.
+// Failures are reported on standard output and writeMovie returns: a file
+// that cannot be created gets a message, a file that cannot be written
+// completely (a full disk) a message and is removed, so no file that looks
+// complete but is not is ever left. A libjpeg error while compressing a
+// frame ends the program with status 1 after libjpeg's message.
 #ifndef QUICKTIME_MOVIE_H
 #define QUICKTIME_MOVIE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 class QUICKTIME_MOVIE {
@@ -42,20 +57,28 @@ public:
   void addFrameGL();
 
   // Appends one frame given as OpenGL delivers it: bottom row first, rows of
-  // 3 * width bytes, packed. The bytes are copied.
+  // 3 * width bytes, packed. The bytes are copied before it returns.
   void addFrame(const unsigned char* pixels, int width, int height);
 
   // Writes every frame to the named file, replacing it; the frames stay in
   // the movie, so a second call writes the same file again.
   void writeMovie(const char* filename);
 
-  // Releases every row and returns to the empty state (size -1 by -1).
+  // Drops every frame and returns to the empty state (size -1 by -1).
   void reset();
 
   int width() const { return _width; }
   int height() const { return _height; }
-  int totalFrames() const { return _totalFrames; }
-  const std::vector<unsigned char*>& frameRows() const { return _frameRows; }
+
+  // These wait until every frame captured so far is compressed.
+  // The number of frames that the file will hold.
+  int totalFrames() const;
+  // Frame `frame`'s JPEG stream, as it goes into the file.
+  const std::vector<unsigned char>& frameJpeg(int frame) const;
+  // The bytes of all held JPEG streams.
+  uint64_t jpegBytes() const;
+  // Raw frame buffers in memory: queued, being compressed or kept for reuse.
+  int rawFramesHeld() const;
 
   // Writes the 36-byte identity matrix of the movie and track headers at the
   // file's current position; returns the number of bytes written.
@@ -63,12 +86,32 @@ public:
 
   // The largest file writeMovie produces, in bytes. The default is the most
   // that 32-bit sizes and offsets can describe; tests lower it to reach the
-  // limit without writing gigabytes. It can never be raised past the default
-  // nor set below the size of an empty movie.
+  // limit without capturing gigabytes. It can never be raised past the
+  // default nor set below the size of an empty movie, and it applies to the
+  // frames captured after the call.
   static constexpr uint64_t maxFileBytes = 0xFFFFFFFFu;
   void setFileSizeLimit(uint64_t bytes);
 
+  // The number of compressing threads (at least 1); changing it resets the
+  // movie. The default suits the machine.
+  void setCompressionThreads(int threads);
+  int compressionThreads() const { return _threads; }
+  static int defaultCompressionThreads();
+
 private:
+  struct COMPRESSION;
+
+  // Takes a raw frame buffer for a frame of the movie's size, or returns
+  // null when the frame is left out (reported here).
+  unsigned char* frameBuffer(int width, int height);
+  // Hands a filled buffer to the workers as the movie's next frame.
+  void queueFrame(unsigned char* pixels, int width, int height);
+  void returnFrameBuffer(unsigned char* pixels);
+  void leaveOut(int width, int height, const char* why);
+  void leaveForkedWorkers();
+  void reportFullMovie();
+  void endOnCompressionError() const;
+
   void writeByte(FILE* file, unsigned value);
   void writeField16(FILE* file, uint16_t value);
   void writeField24(FILE* file, uint32_t value);
@@ -79,14 +122,18 @@ private:
 
   int _width;
   int _height;
-  std::vector<unsigned char*> _frameRows;
-  int _totalFrames;
   bool _bigEndian;
-  uint64_t _fileSizeLimit;
+  int _threads;
+  // The compressed frames and the workers that make them.
+  std::unique_ptr<COMPRESSION> _compression;
   // The frames being left out, so that a run of them is reported once.
   bool _leavingOut;
   int _leftOutWidth;
   int _leftOutHeight;
+  const char* _leftOutWhy;  // null for a frame of another size
+  bool _fullReported;
+  // Whether the first frame's GL viewport was the whole window.
+  bool _viewportFilledWindow;
 };
 
 #endif

@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Movie capture in the real window: 'm' starts, 'm' writes movie.mov, which
-ffprobe and ffmpeg read back; a second capture replaces the file; 'q' during
-a capture writes nothing."""
+ffprobe and ffmpeg read back; a second capture replaces the file; resizes
+during a capture leave only whole pictures in the movie; 'q' during a
+capture writes nothing."""
+import glob
 import json
 import os
 import subprocess
 import sys
+import time
 
 import numpy as np
+from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from viewer_harness import (TIMEOUT, Viewer, check, is_background, run,  # noqa: E402
@@ -16,11 +20,13 @@ from viewer_harness import (TIMEOUT, Viewer, check, is_background, run,  # noqa:
 STARTED = " Starting to capture movie. \n"
 WRITTEN = " Writing movie movie.mov... done.\n"
 
-# A captured frame is 800 rows of 2400 bytes, each row a heap block of its
-# own (2416 bytes with the allocator's header).
-ROW_BYTES = 800 * 3
-FRAME_BYTES_MIN = 800 * ROW_BYTES
-FRAME_BYTES_MAX = 800 * (ROW_BYTES + 32)
+# The movie's compressing threads carry this name; they start with the
+# first captured frame.
+WORKER_NAME = "movie-jpeg"
+# Display passes are at least this far apart on any machine (the display
+# pass reads 1.9 MB back from GL): an upper bound on the frames that a
+# capture of a given length can take.
+SHORTEST_PASS = 0.0005
 
 
 def paint_square(v, x0, y0, side):
@@ -77,10 +83,29 @@ def check_movie(path, screen, frames_at_least, what):
     return frames
 
 
-def reset_peak_memory(v):
-    """Lets VmHWM start again from the current resident size."""
-    with open(f"/proc/{v.process.pid}/clear_refs", "w") as f:
-        f.write("5")
+def compressing_threads(v):
+    """The viewer's threads that compress captured frames."""
+    count = 0
+    for comm in glob.glob(f"/proc/{v.process.pid}/task/*/comm"):
+        try:
+            with open(comm) as f:
+                count += f.read().strip() == WORKER_NAME
+        except FileNotFoundError:  # a thread that just ended
+            pass
+    return count
+
+
+def capture_for(v, seconds, expected_output):
+    """'m', a capture of at least `seconds` once its first frame is in, 'm'.
+    Returns the longest time that the capture can have run."""
+    v.key("m")
+    started = time.monotonic()
+    wait_until(lambda: compressing_threads(v) > 0, "the first captured frame")
+    first_frame = time.monotonic()
+    wait_until(lambda: time.monotonic() - first_frame >= seconds, f"{seconds} s of capture")
+    v.key("m")
+    v.wait_for_output(expected_output)
+    return time.monotonic() - started
 
 
 def test_capture_writes_movie_and_second_capture_replaces_it(x):
@@ -92,24 +117,12 @@ def test_capture_writes_movie_and_second_capture_replaces_it(x):
                                     "the painted square")
         check(v.files() == [], f"files before any capture: {v.files()}")
 
-        # The capture's frames stay in memory until it ends: the growth of
-        # the process tells how many frames have been taken.
-        reset_peak_memory(v)
-        before = v.memory_kb("VmRSS") * 1024
-        v.key("m")
-        v.wait_for_output(STARTED)
-        # Twelve frames' worth of growth: at least ten frames beside the
-        # grab's temporary buffer and the list of rows.
-        wait_until(lambda: v.memory_kb("VmRSS") * 1024 - before >= 12 * FRAME_BYTES_MAX,
-                   "ten captured frames")
-        v.key("m")
-        v.wait_for_output(STARTED + WRITTEN)
-        peak = v.memory_kb("VmHWM") * 1024 - before
+        # Two seconds of capture take far more than ten frames, even on a
+        # loaded machine, and no more than the display can draw meanwhile.
+        longest = capture_for(v, 2.0, STARTED + WRITTEN)
         first = check_movie(v.path("movie.mov"), screen, 10, "first capture")
-        # As many frames as the capture took: all of them were held at the
-        # peak, together with at most a frame's temporary buffers or two.
-        check(first * FRAME_BYTES_MIN <= peak <= (first + 3) * FRAME_BYTES_MAX,
-              f"the file has {first} frames, the capture held {peak / FRAME_BYTES_MAX:.1f}")
+        check(first <= longest / SHORTEST_PASS,
+              f"the file has {first} frames, more than {longest:.2f} s of display passes")
         check(v.files() == ["movie.mov"], f"files after the capture: {v.files()}")
         first_stat = os.stat(v.path("movie.mov"))
 
@@ -118,14 +131,7 @@ def test_capture_writes_movie_and_second_capture_replaces_it(x):
         v.drag((400, 400), [(500, 400)])
         screen = v.wait_for_picture(lambda image: is_background(image[:, :80]).all()
                                     and (image[:, 80:] != 26).all(), "the moved picture")
-        resident = v.memory_kb("VmRSS") * 1024
-        v.key("m")
-        v.wait_for_output(STARTED + WRITTEN + STARTED)
-        # The freed frames of the first capture are used again first.
-        wait_until(lambda: v.memory_kb("VmRSS") * 1024 - resident >= 5 * FRAME_BYTES_MAX,
-                   "five more captured frames")
-        v.key("m")
-        v.wait_for_output(STARTED + WRITTEN + STARTED + WRITTEN)
+        capture_for(v, 0.5, STARTED + WRITTEN + STARTED + WRITTEN)
         check(v.files() == ["movie.mov"], f"files after the second capture: {v.files()}")
         check_movie(v.path("movie.mov"), screen, 3, "second capture")
         second_stat = os.stat(v.path("movie.mov"))
@@ -134,14 +140,57 @@ def test_capture_writes_movie_and_second_capture_replaces_it(x):
         check(v.output() == STARTED + WRITTEN + STARTED + WRITTEN, f"output {v.output()!r}")
 
 
+def test_resizes_during_capture_leave_only_whole_pictures(x):
+    # A field red all over, with green and blue ramps: a whole picture has
+    # no dark pixel anywhere, while a frame read from GL buffers that lag a
+    # resize is black outside the old size.
+    ramp = np.linspace(0, 255, 100).astype(np.uint8)
+    picture = np.empty((100, 100, 3), np.uint8)
+    picture[..., 0] = 255
+    picture[..., 1] = ramp[None, :]
+    picture[..., 2] = ramp[:, None]
+
+    def setup(workdir):
+        Image.fromarray(picture, "RGB").save(os.path.join(workdir, "input.png"))
+
+    with Viewer(x, setup=setup) as v:
+        v.key("r")
+        v.wait_for_output(" Reading in PNG file input.png\n PNG color type is RGB\n")
+        v.wait_for_picture(lambda image: (image[..., 0] == 255).all(), "the red field")
+        v.point(400, 400)
+        v.key("m")
+        wait_until(lambda: compressing_threads(v) > 0, "the first captured frame")
+        for width, height in [(600, 600), (800, 800), (700, 800), (800, 800), (800, 640),
+                              (800, 800), (500, 300), (800, 800)]:
+            v.xdotool("windowsize", "--sync", v.window, str(width), str(height))
+            resized = time.monotonic()
+            wait_until(lambda: time.monotonic() - resized >= 0.2, "a few passes at the new size")
+        v.key("m")
+        v.wait_for_output(WRITTEN, timeout=TIMEOUT)
+        check(v.output().startswith(" Reading in PNG file input.png\n PNG color type is RGB\n" +
+                                    STARTED), f"output {v.output()!r}")
+        check(v.output().endswith(WRITTEN), f"output {v.output()!r}")
+        left_out = [line for line in v.output().splitlines() if "left out" in line]
+        check(left_out, "no frame of another size was left out while the window was resized")
+
+        stream = probe(v.path("movie.mov"))
+        check((stream["width"], stream["height"]) == (800, 800),
+              f"{stream['width']} x {stream['height']}")
+        decoded = decode(v.path("movie.mov"))
+        check(len(decoded) >= 5, f"{len(decoded)} frames")
+        for index, frame in enumerate(decoded):
+            dark = int((frame[..., 0] < 128).sum())
+            check(dark == 0, f"frame {index} of {len(decoded)} is not a whole picture: "
+                             f"{dark} dark pixels")
+
+
 def test_quit_during_capture_writes_no_movie(x):
     with Viewer(x) as v:
         v.point(400, 400)
-        before = v.memory_kb("VmRSS") * 1024
         v.key("m")
         v.wait_for_output(STARTED)
-        wait_until(lambda: v.memory_kb("VmRSS") * 1024 - before >= 3 * FRAME_BYTES_MAX,
-                   "three captured frames")
+        # Frames are being compressed while the viewer quits.
+        wait_until(lambda: compressing_threads(v) > 0, "captured frames")
         v.key("q")
         status = v.wait_for_exit()
         check(status == 0, f"'q' during a capture ended with status {status}")
@@ -151,4 +200,5 @@ def test_quit_during_capture_writes_no_movie(x):
 
 if __name__ == "__main__":
     run([test_capture_writes_movie_and_second_capture_replaces_it,
+         test_resizes_during_capture_leave_only_whole_pictures,
          test_quit_during_capture_writes_no_movie])

@@ -17,6 +17,10 @@ using movietest::Bytes;
 // From GLX (its header's X11 macros clash with GoogleTest): the X window
 // that the current context draws to.
 extern "C" unsigned long glXGetCurrentDrawable(void);
+extern "C" void* glXGetCurrentDisplay(void);
+// From Xlib, for the same reason: a resize made by the X server alone.
+extern "C" int XResizeWindow(void* display, unsigned long window, unsigned width, unsigned height);
+extern "C" int XSync(void* display, int discard);
 
 namespace {
 
@@ -74,14 +78,12 @@ Bytes expectedPicture()
   return picture;
 }
 
-Bytes frameOf(const QUICKTIME_MOVIE& movie, int frame)
+// A frame holds exactly `picture` (top row first) when its stream is the one
+// libjpeg makes of that picture: a wrong row order, a shifted row or one
+// wrong pixel gives another stream.
+bool holds(const QUICKTIME_MOVIE& movie, int frame, const Bytes& picture)
 {
-  Bytes pixels;
-  for (int k = 0; k < movie.height(); k++) {
-    const unsigned char* row = movie.frameRows()[frame * movie.height() + k];
-    pixels.insert(pixels.end(), row, row + 3 * movie.width());
-  }
-  return pixels;
+  return movie.frameJpeg(frame) == movietest::referenceJpeg(picture, movie.width(), movie.height());
 }
 
 // Index of the first differing pixel, as "column x, row y (from the top)".
@@ -165,7 +167,7 @@ TEST_F(QUICKTIME_MOVIE_GL, AddFrameGLCapturesTheDrawnPictureTopRowFirst)
   ASSERT_EQ(movie.width(), W);
   ASSERT_EQ(movie.height(), H);
   const Bytes expected = expectedPicture();
-  EXPECT_EQ(firstDifference(frameOf(movie, 0), expected, W), "");
+  EXPECT_TRUE(holds(movie, 0, expected));
   glutSwapBuffers();
 }
 
@@ -193,7 +195,7 @@ TEST_F(QUICKTIME_MOVIE_GL, AddFrameGLRestoresReadBufferAndPackAlignment)
     EXPECT_EQ(readBuffer, static_cast<GLint>(c.readBuffer));
     EXPECT_EQ(alignment, c.alignment);
     ASSERT_EQ(movie.totalFrames(), ++frame);
-    EXPECT_EQ(firstDifference(frameOf(movie, frame - 1), expected, W), "");
+    EXPECT_TRUE(holds(movie, frame - 1, expected));
     glutSwapBuffers();
   }
 }
@@ -212,41 +214,100 @@ TEST_F(QUICKTIME_MOVIE_GL, CapturedFrameIsWhatTheWindowShows)
   char command[160];
   std::snprintf(command, sizeof command, "import -window 0x%lx -depth 8 rgb:- 2>/dev/null", id);
 
-  const Bytes captured = frameOf(movie, 0);
+  const Bytes expected = expectedPicture();
   std::string difference = "nothing read";
+  Bytes shown;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < end) {
     glutMainLoopEvent();
     int status = 0;
-    const std::string shown = movietest::runCommand(command, &status);
-    difference = firstDifference(Bytes(shown.begin(), shown.end()), captured, W);
+    const std::string read = movietest::runCommand(command, &status);
+    shown.assign(read.begin(), read.end());
+    difference = firstDifference(shown, expected, W);
     if (status == 0 && difference.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_EQ(difference, "") << "window against the captured frame";
+  EXPECT_EQ(difference, "") << "window against the drawn picture";
+  EXPECT_TRUE(holds(movie, 0, shown)) << "the captured frame is not what the window shows";
 }
 
+// A resize during a capture, in three forms; each time the frame is left
+// out with its message and the capture goes on once the window is back.
+// - settled: window and buffers are 40 x 30, another size than the movie's;
+// - lagging buffers: the X server resizes the window back to the movie's
+//   size while the GL buffers keep the size they had when the pass drew
+//   (they follow at the next viewport change or swap). GLUT already reports
+//   the movie's size; the frame read then would be a small picture in a
+//   corner;
+// - lagging viewport: window and buffers have the movie's size, but the pass
+//   drew with the viewport of the old size, as before GLUT's reshape.
 TEST_F(QUICKTIME_MOVIE_GL, FrameAfterAResizeIsLeftOutAndCaptureGoesOn)
 {
+  enum Kind { SETTLED, LAGGING_BUFFERS, LAGGING_VIEWPORT };
+  const struct {
+    const char* name;
+    Kind kind;
+    const char* message;
+  } cases[] = {
+      {"settled", SETTLED,
+       " Frame of 40 x 30 left out of the movie, whose frames are 61 x 47.\n"},
+      {"lagging buffers", LAGGING_BUFFERS,
+       " Frame of 61 x 47 left out of the movie: the window's buffers had not yet taken its new"
+       " size.\n"},
+      {"lagging viewport", LAGGING_VIEWPORT,
+       " Frame of 61 x 47 left out of the movie: it was drawn for the window's old size.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QUICKTIME_MOVIE movie;
+    drawKnownPicture();
+    movie.addFrameGL();
+    glutSwapBuffers();
+    ASSERT_EQ(movie.totalFrames(), 1);
+
+    if (c.kind == LAGGING_VIEWPORT) {
+      glViewport(0, 0, 40, 30);
+      drawKnownPicture();
+    } else {
+      resizeAndSettle(40, 30);
+      drawKnownPicture();  // into buffers of 40 x 30
+    }
+    if (c.kind == LAGGING_BUFFERS) {
+      void* display = glXGetCurrentDisplay();
+      XResizeWindow(display, glXGetCurrentDrawable(), W, H);
+      XSync(display, 0);
+      ASSERT_EQ(glutGet(GLUT_WINDOW_WIDTH), W);
+      ASSERT_EQ(glutGet(GLUT_WINDOW_HEIGHT), H);
+      ASSERT_FALSE(backBufferIs(W, H)) << "the buffers followed at once: nothing lags here";
+      drawKnownPicture();
+    }
+    testing::internal::CaptureStdout();
+    movie.addFrameGL();
+    movie.addFrameGL();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << "one line for the run";
+    EXPECT_EQ(movie.totalFrames(), 1);
+
+    resizeAndSettle(W, H);
+    drawKnownPicture();
+    movie.addFrameGL();
+    EXPECT_EQ(movie.totalFrames(), 2);
+    EXPECT_TRUE(holds(movie, 1, expectedPicture()));
+  }
+}
+
+// A program that draws into a part of the window on purpose keeps every
+// frame: only a viewport that left the whole window marks a lagging pass.
+TEST_F(QUICKTIME_MOVIE_GL, FramesOfAPartialViewportAreKept)
+{
   QUICKTIME_MOVIE movie;
-  drawKnownPicture();
-  movie.addFrameGL();
-  glutSwapBuffers();
-  ASSERT_EQ(movie.totalFrames(), 1);
-
-  resizeAndSettle(40, 30);
-  testing::internal::CaptureStdout();
-  movie.addFrameGL();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("40 x 30"), std::string::npos) << out;
-  EXPECT_EQ(movie.totalFrames(), 1);
-  EXPECT_EQ(movie.frameRows().size(), static_cast<size_t>(H));
-
-  resizeAndSettle(W, H);
-  drawKnownPicture();
-  movie.addFrameGL();
-  EXPECT_EQ(movie.totalFrames(), 2);
-  EXPECT_EQ(firstDifference(frameOf(movie, 1), expectedPicture(), W), "");
+  for (int f = 0; f < 3; f++) {
+    glViewport(0, 0, 30, 20);
+    drawKnownPicture();
+    movie.addFrameGL();
+    glutSwapBuffers();
+  }
+  glViewport(0, 0, W, H);
+  EXPECT_EQ(movie.totalFrames(), 3);
 }
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 // A movie recorded through the viewer's own display pass, in the viewer's
 // 800 by 800 window, played back frame for frame by ffmpeg.
+#include "glFrame.h"
 #include "viewer.h"
 #include "test_QUICKTIME_MOVIE_support.h"
 
@@ -26,13 +27,13 @@ VEC3F cellColor(int x, int y, int i)
   return VEC3F(x / 99.0f, y / 99.0f, (40 + 20 * i) / 255.0f);
 }
 
-Bytes frameOf(int frame)
+// What the display pass drew, as the capture reads it: the back buffer
+// before the swap, top row first.
+Bytes drawnPicture()
 {
+  const Frame frame;
   Bytes pixels;
-  for (int k = 0; k < movie.height(); k++) {
-    const unsigned char* row = movie.frameRows()[frame * movie.height() + k];
-    pixels.insert(pixels.end(), row, row + 3 * movie.width());
-  }
+  for (int k = 0; k < 800; k++) pixels.insert(pixels.end(), frame.row(799 - k), frame.row(799 - k) + 2400);
   return pixels;
 }
 
@@ -46,11 +47,13 @@ TEST(QUICKTIME_MOVIE_viewer, RecordedMoviePlaysFrameForFrame)
 {
   movie.reset();
   captureMovie = true;
+  std::vector<Bytes> drawn;
   for (int i = 0; i < frames; i++) {
     for (int y = 0; y < yRes; y++)
       for (int x = 0; x < xRes; x++) field(x, y) = cellColor(x, y, i);
     updateTexture(field);
     drawScene();
+    drawn.push_back(drawnPicture());
     glutSwapBuffers();
   }
   captureMovie = false;
@@ -58,17 +61,9 @@ TEST(QUICKTIME_MOVIE_viewer, RecordedMoviePlaysFrameForFrame)
   ASSERT_EQ(movie.width(), 800);
   ASSERT_EQ(movie.height(), 800);
 
-  // Each captured frame shows its own field: cell (x, y) covers pixels
-  // 8x to 8x + 7 from the left and rows 8y to 8y + 7 from the bottom.
+  // Each captured frame is the picture of its own pass.
   for (int i = 0; i < frames; i++)
-    for (int y = 0; y < yRes; y += 9)
-      for (int x = 0; x < xRes; x += 7) {
-        const VEC3F c = cellColor(x, y, i);
-        const unsigned char* p = movie.frameRows()[i * 800 + (799 - (8 * y + 4))] + 3 * (8 * x + 4);
-        const float want[3] = {c.x, c.y, c.z};
-        for (int k = 0; k < 3; k++)
-          ASSERT_NEAR(p[k], want[k] * 255, 1.0) << "frame " << i << ", cell " << x << ", " << y;
-      }
+    EXPECT_TRUE(movie.frameJpeg(i) == movietest::referenceJpeg(drawn[i], 800, 800)) << "frame " << i;
 
   const std::string path = "QUICKTIME_MOVIE_viewer_" + std::to_string(getpid()) + ".mov";
   testing::internal::CaptureStdout();
@@ -88,12 +83,21 @@ TEST(QUICKTIME_MOVIE_viewer, RecordedMoviePlaysFrameForFrame)
   EXPECT_EQ(errors, "");
   ASSERT_EQ(decoded.size(), static_cast<size_t>(frames));
   for (int i = 0; i < frames; i++) {
-    const Bytes captured = frameOf(i);
-    EXPECT_GT(movietest::psnr(decoded[i], captured), 35.0) << "frame " << i;
+    EXPECT_GT(movietest::psnr(decoded[i], drawn[i]), 35.0) << "frame " << i;
     if (i > 0) {
-      EXPECT_GT(movietest::psnr(decoded[i], captured), movietest::psnr(decoded[i], frameOf(i - 1)))
+      EXPECT_GT(movietest::psnr(decoded[i], drawn[i]), movietest::psnr(decoded[i], drawn[i - 1]))
           << "frame " << i << " is nearer the frame before it";
     }
+    // Cell (x, y) covers pixels 8x to 8x + 7 from the left and rows 8y to
+    // 8y + 7 from the bottom; JPEG keeps the smooth field close.
+    for (int y = 0; y < yRes; y += 9)
+      for (int x = 0; x < xRes; x += 7) {
+        const VEC3F c = cellColor(x, y, i);
+        const unsigned char* p = &decoded[i][3 * (800 * (799 - (8 * y + 4)) + 8 * x + 4)];
+        const float want[3] = {c.x, c.y, c.z};
+        for (int k = 0; k < 3; k++)
+          ASSERT_NEAR(p[k], want[k] * 255, 12.0) << "frame " << i << ", cell " << x << ", " << y;
+      }
   }
   movie.reset();
   std::remove(path.c_str());

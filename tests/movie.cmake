@@ -1,5 +1,6 @@
 # Movie capture and the QuickTime movie file.
 add_library(movie_test_support STATIC test_QUICKTIME_MOVIE_support.cpp)
+target_link_libraries(movie_test_support PUBLIC JPEG::JPEG)
 
 add_unit_test(test_QUICKTIME_MOVIE test_QUICKTIME_MOVIE.cpp)
 target_link_libraries(test_QUICKTIME_MOVIE PRIVATE movie movie_test_support)
@@ -11,7 +12,8 @@ target_link_libraries(test_QUICKTIME_MOVIE_players PRIVATE movie movie_test_supp
 # The frame grab in a real window (its own Xvfb); ImageMagick's import reads
 # what the window shows.
 add_gl_test(gl_QUICKTIME_MOVIE gl_QUICKTIME_MOVIE.cpp)
-target_link_libraries(gl_QUICKTIME_MOVIE PRIVATE movie movie_test_support GLUT::GLUT OpenGL::GL)
+find_package(X11 REQUIRED)
+target_link_libraries(gl_QUICKTIME_MOVIE PRIVATE movie movie_test_support GLUT::GLUT OpenGL::GL X11::X11)
 
 # A movie recorded through the viewer's display pass, played by ffmpeg.
 add_gl_test(gl_QUICKTIME_MOVIE_viewer gl_QUICKTIME_MOVIE_viewer.cpp)

@@ -4,8 +4,14 @@
 #include "test_QUICKTIME_MOVIE_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -350,7 +356,7 @@ void expectEmpty(const QUICKTIME_MOVIE& movie)
   EXPECT_EQ(movie.width(), -1);
   EXPECT_EQ(movie.height(), -1);
   EXPECT_EQ(movie.totalFrames(), 0);
-  EXPECT_TRUE(movie.frameRows().empty());
+  EXPECT_EQ(movie.jpegBytes(), 0u);
 }
 
 // Writes the movie and returns what it printed on standard output.
@@ -375,29 +381,40 @@ TEST(QUICKTIME_MOVIE, StartsEmptyAndResetReturnsToEmpty)
   expectEmpty(movie);
 }
 
-TEST(QUICKTIME_MOVIE, AddFrameStoresRowsTopFirstFramesInOrder)
+// Each frame is held as libjpeg's stream of its rows, top row first: the
+// reference is made in the test with libjpeg's plain sequence, from rows
+// flipped here.
+TEST(QUICKTIME_MOVIE, EachFrameIsLibjpegsStreamOfItsRowsTopFirst)
 {
-  // Two 4 x 3 frames whose every byte tells frame, OpenGL row and byte.
-  const int W = 4, H = 3;
-  QUICKTIME_MOVIE movie;
-  for (int f = 0; f < 2; f++) {
-    Bytes glFrame(3 * W * H);
-    for (int y = 0; y < H; y++)
-      for (int b = 0; b < 3 * W; b++) glFrame[3 * W * y + b] = static_cast<unsigned char>(100 * f + 16 * y + b);
-    movie.addFrame(glFrame.data(), W, H);
-  }
-  ASSERT_EQ(movie.totalFrames(), 2);
-  ASSERT_EQ(movie.width(), W);
-  ASSERT_EQ(movie.height(), H);
-  ASSERT_EQ(movie.frameRows().size(), 6u);
-  for (int f = 0; f < 2; f++)
-    for (int y = 0; y < H; y++)      // OpenGL row, from the bottom
-      for (int x = 0; x < W; x++)
-        for (int c = 0; c < 3; c++) {
-          const unsigned char* row = movie.frameRows()[f * H + (H - 1 - y)];
-          EXPECT_EQ(row[3 * x + c], 100 * f + 16 * y + 3 * x + c)
-              << "frame " << f << ", OpenGL row " << y << ", column " << x << ", channel " << c;
+  const struct { int width, height; } sizes[] = {{4, 3}, {61, 47}, {1, 1}, {800, 800}};
+  for (const auto& size : sizes) {
+    const int W = size.width, H = size.height;
+    SCOPED_TRACE(std::to_string(W) + " x " + std::to_string(H));
+    QUICKTIME_MOVIE movie;
+    // Every byte of an OpenGL row tells frame, row and byte.
+    std::vector<Bytes> topDown;
+    for (int f = 0; f < 3; f++) {
+      Bytes glFrame(3 * static_cast<size_t>(W) * H), flipped(glFrame.size());
+      for (int y = 0; y < H; y++)
+        for (int b = 0; b < 3 * W; b++) {
+          const unsigned char value = static_cast<unsigned char>(100 * f + 16 * y + b);
+          glFrame[3 * static_cast<size_t>(W) * y + b] = value;
+          flipped[3 * static_cast<size_t>(W) * (H - 1 - y) + b] = value;
         }
+      movie.addFrame(glFrame.data(), W, H);
+      topDown.push_back(flipped);
+    }
+    ASSERT_EQ(movie.totalFrames(), 3);
+    ASSERT_EQ(movie.width(), W);
+    ASSERT_EQ(movie.height(), H);
+    uint64_t bytes = 0;
+    for (int f = 0; f < 3; f++) {
+      const Bytes expected = movietest::referenceJpeg(topDown[f], W, H);
+      EXPECT_TRUE(movie.frameJpeg(f) == expected) << "frame " << f;
+      bytes += expected.size();
+    }
+    EXPECT_EQ(movie.jpegBytes(), bytes);
+  }
 }
 
 TEST(QUICKTIME_MOVIE, FrameOfAnotherSizeIsLeftOutAndCaptureGoesOn)
@@ -414,15 +431,13 @@ TEST(QUICKTIME_MOVIE, FrameOfAnotherSizeIsLeftOutAndCaptureGoesOn)
               std::string::npos) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line: " << out;
     EXPECT_EQ(movie.totalFrames(), 1) << other.width << " x " << other.height;
-    EXPECT_EQ(movie.frameRows().size(), 6u);
   }
   addTestFrames(movie, 1, 8, 6, 1);
   EXPECT_EQ(movie.totalFrames(), 2);
   EXPECT_EQ(movie.width(), 8);
   EXPECT_EQ(movie.height(), 6);
-  const Bytes second = topDownFrame(8, 6, 1);
-  EXPECT_EQ(Bytes(movie.frameRows()[6], movie.frameRows()[6] + 24),
-            Bytes(second.begin(), second.begin() + 24)) << "top row of the second frame";
+  EXPECT_TRUE(movie.frameJpeg(1) == movietest::referenceJpeg(topDownFrame(8, 6, 1), 8, 6))
+      << "the second frame";
 }
 
 // A window resized during a capture brings a wrong-sized frame on every
@@ -470,7 +485,7 @@ TEST(QUICKTIME_MOVIE, ResetLetsTheNextCaptureFixANewSize)
   EXPECT_EQ(movie.width(), 5);
   EXPECT_EQ(movie.height(), 9);
   EXPECT_EQ(movie.totalFrames(), 1);
-  EXPECT_EQ(movie.frameRows().size(), 9u);
+  EXPECT_TRUE(movie.frameJpeg(0) == movietest::referenceJpeg(topDownFrame(5, 9, 0), 5, 9));
 }
 
 // --- The file ----------------------------------------------------------------
@@ -537,54 +552,113 @@ TEST(QUICKTIME_MOVIE, WritingTwiceGivesIdenticalFiles)
   std::remove(second.c_str());
 }
 
+// Writers under failure: each case gives its message and returns, the
+// movie keeps its frames (the caller's reset decides), and no file that
+// looks like a movie is left where the write failed.
 TEST(QUICKTIME_MOVIE, FileThatCannotBeCreatedGetsAOneLineMessage)
 {
-  QUICKTIME_MOVIE movie;
-  addTestFrames(movie, 2, 8, 8);
-  const std::string path = "no-such-directory/" + moviePath();
-  const std::string out = writeAndCapture(movie, path);
-  EXPECT_EQ(out.rfind(" Writing movie " + path + "...", 0), 0u) << out;
-  EXPECT_EQ(out.find("done"), std::string::npos) << out;
-  EXPECT_NE(out.find("cannot create"), std::string::npos) << out;
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-  EXPECT_EQ(out.back(), '\n');
-  EXPECT_EQ(movie.totalFrames(), 2);
-  FILE* f = std::fopen(path.c_str(), "rb");
-  EXPECT_EQ(f, nullptr);
-  if (f) std::fclose(f);
+  char folder[] = "/tmp/movie_unwritable_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  // Permissions do not stop root, who runs tests in containers; sysfs
+  // refuses new files to everyone.
+  std::string unwritable = std::string(folder) + "/locked";
+  ASSERT_EQ(mkdir(unwritable.c_str(), 0555), 0);
+  if (geteuid() == 0) {
+    std::printf("running as root, whom folder permissions do not stop: /sys stands in for a"
+                " folder that cannot be written\n");
+    unwritable = "/sys";
+  }
+  const struct { std::string path, reason; } cases[] = {
+      {"no-such-directory/" + moviePath(), "No such file or directory"},
+      {unwritable + "/" + moviePath(), "Permission denied"},
+      {folder, "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    QUICKTIME_MOVIE movie;
+    addTestFrames(movie, 2, 8, 8);
+    const std::string out = writeAndCapture(movie, c.path);
+    EXPECT_EQ(out, " Writing movie " + c.path + "... cannot create the file: " + c.reason + ".\n");
+    EXPECT_EQ(movie.totalFrames(), 2);
+    if (c.path != folder) {
+      FILE* f = std::fopen(c.path.c_str(), "rb");
+      EXPECT_EQ(f, nullptr);
+      if (f) std::fclose(f);
+    }
+  }
+  rmdir((std::string(folder) + "/locked").c_str());
+  EXPECT_EQ(rmdir(folder), 0) << "the folder holds a file";
 }
 
-TEST(QUICKTIME_MOVIE, WriteFailureIsNotReportedAsDone)
+// /dev/full fails every write: the writer says so and returns, and the
+// device stays.
+TEST(QUICKTIME_MOVIE, FullDiskIsReportedAndTheWriterReturns)
 {
-  QUICKTIME_MOVIE movie;  // no frames: only the writer's own fields fail
-  const std::string out = writeAndCapture(movie, "/dev/full");
-  EXPECT_EQ(out.find("done"), std::string::npos) << out;
-  EXPECT_NE(out.find("failed"), std::string::npos) << out;
+  for (int frames : {0, 3}) {
+    SCOPED_TRACE(std::to_string(frames) + " frames");
+    QUICKTIME_MOVIE movie;
+    addTestFrames(movie, frames, 16, 16);
+    const std::string out = writeAndCapture(movie, "/dev/full");
+    EXPECT_EQ(out, " Writing movie /dev/full... failed: the file could not be written"
+                   " completely.\n");
+    EXPECT_EQ(movie.totalFrames(), frames);
+    struct stat status;
+    EXPECT_EQ(stat("/dev/full", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+  }
 }
 
-TEST(QUICKTIME_MOVIE, CompressedDataThatCannotBeWrittenEndsTheProgram)
+// A regular file on a disk that fills up part way: a file size limit of the
+// process makes the writes fail after the first bytes, as a full disk does.
+TEST(QUICKTIME_MOVIE, FileThatFillsTheDiskIsRemoved)
+{
+  const std::string path = moviePath();
+  EXPECT_EXIT(
+      {
+        QUICKTIME_MOVIE movie;
+        addTestFrames(movie, 6, 64, 48);
+        std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string out = writeAndCapture(movie, path);
+        FILE* left = std::fopen(path.c_str(), "rb");
+        const bool right = out == " Writing movie " + path +
+                                      "... failed: the file could not be written completely"
+                                      " and was removed.\n" &&
+                           left == nullptr && movie.totalFrames() == 6;
+        std::fprintf(stderr, "%s", out.c_str());
+        std::exit(right ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+  std::remove(path.c_str());
+}
+
+// A libjpeg error on a worker (here an image wider than JPEG allows) ends
+// the program from the capturing thread, with libjpeg's message.
+TEST(QUICKTIME_MOVIE, CompressionErrorEndsTheProgram)
 {
   EXPECT_EXIT(
       {
         QUICKTIME_MOVIE movie;
-        addTestFrames(movie, 2, 16, 16);
-        movie.writeMovie("/dev/full");
+        const Bytes wide(3 * 65501, 9);
+        movie.addFrame(wide.data(), 65501, 1);
+        movie.writeMovie(moviePath().c_str());
       },
-      testing::ExitedWithCode(1), "Output file write error");
+      testing::ExitedWithCode(1), "Maximum supported image dimension is 65500 pixels");
 }
 
-// The 32-bit guard, made reachable by lowering the limit: the limit equal to
-// the whole file keeps every frame, one byte less drops the last one.
+// The 32-bit cut, made reachable by lowering the limit before a capture: a
+// limit equal to the whole file keeps every frame, one byte less drops the
+// last. Frames past the cut are dropped at capture time, one message says
+// so, and the frames before make a complete movie.
 TEST(QUICKTIME_MOVIE, FramesPastTheSizeLimitAreLeftOutOfAPlayableFile)
 {
   const int frames = 4, W = 32, H = 24;
-  QUICKTIME_MOVIE movie;
-  addTestFrames(movie, frames, W, H);
-  const std::string path = moviePath();
-  writeAndCapture(movie, path);
-  const Bytes full = readFile(path);
-  const std::vector<Bytes> allSamples = checkMovieFile(full, frames, W, H);
-  ASSERT_EQ(allSamples.size(), static_cast<size_t>(frames));
+  std::vector<Bytes> allSamples;
+  for (int i = 0; i < frames; i++)
+    allSamples.push_back(movietest::referenceJpeg(topDownFrame(W, H, i), W, H));
 
   // File size for k frames: 8 + the first k samples + 657 + 8k.
   auto sizeFor = [&](int k) {
@@ -594,26 +668,108 @@ TEST(QUICKTIME_MOVIE, FramesPastTheSizeLimitAreLeftOutOfAPlayableFile)
   };
   const struct { uint64_t limit; int kept; } cases[] = {
       {sizeFor(4), 4}, {sizeFor(4) - 1, 3}, {sizeFor(2), 2}, {sizeFor(1) - 1, 0}, {665, 0}};
+  const std::string path = moviePath();
   for (const auto& c : cases) {
-    SCOPED_TRACE("limit " + std::to_string(c.limit));
-    movie.setFileSizeLimit(c.limit);
-    const std::string out = writeAndCapture(movie, path);
-    const Bytes file = readFile(path);
-    EXPECT_LE(file.size(), c.limit);
-    EXPECT_EQ(file.size(), sizeFor(c.kept));
-    const std::vector<Bytes> samples = checkMovieFile(file, c.kept, W, H);
-    ASSERT_EQ(samples.size(), static_cast<size_t>(c.kept));
-    for (int i = 0; i < c.kept; i++) EXPECT_TRUE(samples[i] == allSamples[i]) << "sample " << i;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    if (c.kept == frames) {
-      EXPECT_EQ(out, " Writing movie " + path + "... done.\n");
-    } else {
-      EXPECT_NE(out.find("last " + std::to_string(frames - c.kept) + " of 4 frames were left out"),
-                std::string::npos) << out;
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE("limit " + std::to_string(c.limit) + ", " + std::to_string(threads) +
+                   " threads");
+      QUICKTIME_MOVIE movie;
+      movie.setCompressionThreads(threads);
+      movie.setFileSizeLimit(c.limit);
+      testing::internal::CaptureStdout();
+      addTestFrames(movie, frames + 3, W, H);  // three more after the last
+      const int held = movie.totalFrames();
+      movie.writeMovie(path.c_str());
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(held, c.kept);
+      const Bytes file = readFile(path);
+      EXPECT_LE(file.size(), c.limit);
+      EXPECT_EQ(file.size(), sizeFor(c.kept));
+      const std::vector<Bytes> samples = checkMovieFile(file, c.kept, W, H);
+      ASSERT_EQ(samples.size(), static_cast<size_t>(c.kept));
+      for (int i = 0; i < c.kept; i++) EXPECT_TRUE(samples[i] == allSamples[i]) << "sample " << i;
+      EXPECT_LE(movie.jpegBytes(), c.limit) << "memory is bounded by the file";
+      EXPECT_EQ(out, " The movie is full at " + std::to_string(c.kept) +
+                         " frames and takes no more: its file would pass 4 GiB, the most that"
+                         " its 32-bit sizes and offsets can describe.\n Writing movie " +
+                         path + "... done.\n");
     }
-    EXPECT_EQ(movie.totalFrames(), frames);
   }
+  // The exact boundary with nothing after the last frame.
+  QUICKTIME_MOVIE movie;
+  movie.setFileSizeLimit(sizeFor(4));
+  addTestFrames(movie, frames, W, H);
+  EXPECT_EQ(writeAndCapture(movie, path), " Writing movie " + path + "... done.\n");
+  EXPECT_EQ(readFile(path).size(), sizeFor(4));
   std::remove(path.c_str());
+}
+
+// --- Worker threads ------------------------------------------------------------
+
+TEST(QUICKTIME_MOVIE, FileIsTheSameWhateverTheNumberOfThreads)
+{
+  const int frames = 40, W = 64, H = 48;
+  std::vector<Bytes> expected;
+  for (int i = 0; i < frames; i++)
+    expected.push_back(movietest::referenceJpeg(topDownFrame(W, H, i), W, H));
+  Bytes first;
+  for (int threads : {1, 2, 7}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    QUICKTIME_MOVIE movie;
+    movie.setCompressionThreads(threads);
+    EXPECT_EQ(movie.compressionThreads(), threads);
+    addTestFrames(movie, frames, W, H);
+    const std::string path = moviePath();
+    EXPECT_EQ(writeAndCapture(movie, path), " Writing movie " + path + "... done.\n");
+    const Bytes file = readFile(path);
+    std::remove(path.c_str());
+    const std::vector<Bytes> samples = checkMovieFile(file, frames, W, H);
+    ASSERT_EQ(samples.size(), static_cast<size_t>(frames));
+    for (int i = 0; i < frames; i++) EXPECT_TRUE(samples[i] == expected[i]) << "sample " << i;
+    if (first.empty()) first = file;
+    EXPECT_TRUE(file == first) << "against the file of one thread";
+  }
+}
+
+// Raw frames wait for a worker, not in an unbounded queue: a fast capture
+// holds at most twice as many raw frames as there are workers.
+TEST(QUICKTIME_MOVIE, RawFramesWaitingForCompressionAreBounded)
+{
+  for (int threads : {1, 3}) {
+    QUICKTIME_MOVIE movie;
+    movie.setCompressionThreads(threads);
+    const Bytes frame = bottomUpFrame(400, 300, 0);
+    int most = 0;
+    for (int i = 0; i < 60; i++) {
+      movie.addFrame(frame.data(), 400, 300);
+      most = std::max(most, movie.rawFramesHeld());
+    }
+    EXPECT_LE(most, 2 * threads) << threads << " threads";
+    EXPECT_GE(most, 1);
+    EXPECT_EQ(movie.totalFrames(), 60);
+  }
+}
+
+// reset() and destruction while frames are queued and being compressed: the
+// next capture starts clean, with nothing of the last one in it.
+TEST(QUICKTIME_MOVIE, ResetAndDestructionDuringCompressionAreSafe)
+{
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    QUICKTIME_MOVIE movie;
+    movie.setCompressionThreads(threads);
+    addTestFrames(movie, 20, 200, 150);
+    movie.reset();
+    expectEmpty(movie);
+    addTestFrames(movie, 3, 40, 30, 7);
+    ASSERT_EQ(movie.totalFrames(), 3);
+    for (int i = 0; i < 3; i++)
+      EXPECT_TRUE(movie.frameJpeg(i) == movietest::referenceJpeg(topDownFrame(40, 30, 7 + i), 40, 30));
+    auto doomed = std::make_unique<QUICKTIME_MOVIE>();
+    doomed->setCompressionThreads(threads);
+    addTestFrames(*doomed, 20, 200, 150);
+    doomed.reset();  // with frames still queued
+  }
 }
 
 TEST(QUICKTIME_MOVIE, SizeLimitStaysWithinThe32BitFields)

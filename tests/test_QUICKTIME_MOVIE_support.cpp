@@ -1,9 +1,11 @@
 #include "test_QUICKTIME_MOVIE_support.h"
 
+#include <jpeglib.h>
 #include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -52,6 +54,33 @@ Bytes topDownFrame(int width, int height, int index)
     for (int x = 0; x < width; x++)
       pixel(width, height, index, x, y, &frame[3 * (static_cast<size_t>(y) * width + x)]);
   return frame;
+}
+
+Bytes referenceJpeg(const Bytes& topDown, int width, int height)
+{
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* stream = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &stream, &size);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  for (int y = 0; y < height; y++) {
+    JSAMPROW row = const_cast<JSAMPROW>(&topDown[3 * static_cast<size_t>(width) * y]);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes jpeg(stream, stream + size);
+  std::free(stream);
+  return jpeg;
 }
 
 Bytes readFile(const std::string& path)

@@ -20,6 +20,11 @@ Bytes bottomUpFrame(int width, int height, int index);
 // The same frame top row first, as the movie stores it and players decode it.
 Bytes topDownFrame(int width, int height, int index);
 
+// libjpeg's own stream of a frame given top row first, made here with the
+// library's plain sequence (defaults, quality 95, baseline, all tables), as
+// a movie frame must be made: the reference for the movie's samples.
+Bytes referenceJpeg(const Bytes& topDown, int width, int height);
+
 Bytes readFile(const std::string& path);
 
 // Runs a shell command; returns its standard output and sets *status to its

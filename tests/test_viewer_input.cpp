@@ -782,7 +782,7 @@ TEST_F(ViewerFileKeys, MovieKeyStartsAndEndsACapture)
   EXPECT_EQ(movie.totalFrames(), 0);
   EXPECT_EQ(movie.width(), -1);
   EXPECT_EQ(movie.height(), -1);
-  EXPECT_TRUE(movie.frameRows().empty());
+  EXPECT_EQ(movie.jpegBytes(), 0u);
   EXPECT_EQ(files(), std::vector<std::string>{"movie.mov"});
   EXPECT_EQ(probeMovie("movie.mov"),
             "codec_name=mjpeg\nwidth=64\nheight=48\nr_frame_rate=30/1\nnb_frames=7\n"

@@ -2,6 +2,7 @@
 // a real GL context and read back from the back buffer before any swap.
 #define GL_GLEXT_PROTOTYPES
 #include "glFrame.h"
+#include "test_QUICKTIME_MOVIE_support.h"
 #include "viewer.h"
 
 #include <GL/glut.h>
@@ -185,10 +186,11 @@ TEST_F(ViewerOverlays, FrameGrabComesAfterTheOverlays)
   ASSERT_EQ(movie.width(), 800);
   ASSERT_EQ(movie.height(), 800);
   EXPECT_GT(count(frame.redMask()), 200) << "no readout in the window";
-  // Rows of the movie run top first.
-  for (int k = 0; k < 800; k++)
-    ASSERT_EQ(std::memcmp(movie.frameRows()[k], frame.row(799 - k), 2400), 0)
-        << "movie row " << k << " differs from the window";
+  // The movie's frame is libjpeg's stream of the window's rows, top first.
+  movietest::Bytes topDown;
+  for (int k = 0; k < 800; k++) topDown.insert(topDown.end(), frame.row(799 - k), frame.row(799 - k) + 2400);
+  EXPECT_TRUE(movie.frameJpeg(0) == movietest::referenceJpeg(topDown, 800, 800))
+      << "the movie's frame is not the window's picture";
 }
 
 TEST_F(ViewerOverlays, MovieKeyWritesOneFramePerDisplayPass)

@@ -38,7 +38,7 @@ TEST(ViewerStartup, GlobalsHoldTheirInitialValues)
   EXPECT_EQ(movie.width(), -1);
   EXPECT_EQ(movie.height(), -1);
   EXPECT_EQ(movie.totalFrames(), 0);
-  EXPECT_TRUE(movie.frameRows().empty());
+  EXPECT_EQ(movie.jpegBytes(), 0u);
 }
 
 TEST(ViewerStartup, TwisterGivesTheStandardSequenceForSeed123456)

@@ -5,7 +5,7 @@ target_link_libraries(test_viewer_input PRIVATE viewer)
 
 # The overlays and the frame grab of the display pass in a real GL context.
 add_gl_test(gl_viewer_overlays test_viewer_overlays.cpp)
-target_link_libraries(gl_viewer_overlays PRIVATE viewer)
+target_link_libraries(gl_viewer_overlays PRIVATE viewer movie_test_support)
 
 # The real program in a window of its own, driven with xdotool.
 add_python_test(e2e_viewer_keys e2e_viewer_keys.py)
