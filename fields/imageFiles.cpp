@@ -87,6 +87,16 @@ bool decodePng(PngReadJob* job)
   }
   png_init_io(job->png, job->file);
   png_set_sig_bytes(job->png, sizeof signature);
+  // Text, profiles, palettes of suggestions and the like never reach a
+  // field, and libpng allocates their announced length before it reads
+  // them: a damaged length of a few hundred megabytes in a file of a few
+  // hundred bytes would be allocated. Skipped, they cost nothing.
+  static const png_byte unusedChunks[] = {'t', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0',
+                                          'i', 'T', 'X', 't', '\0', 'i', 'C', 'C', 'P', '\0',
+                                          's', 'P', 'L', 'T', '\0', 'e', 'X', 'I', 'f', '\0',
+                                          'p', 'C', 'A', 'L', '\0', 's', 'C', 'A', 'L', '\0'};
+  png_set_keep_unknown_chunks(job->png, PNG_HANDLE_CHUNK_NEVER, unusedChunks,
+                              sizeof unusedChunks / 5);
   png_read_info(job->png, job->info);
   job->width = png_get_image_width(job->png, job->info);
   job->height = png_get_image_height(job->png, job->info);
