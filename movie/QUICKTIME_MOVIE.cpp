@@ -143,7 +143,8 @@ struct QUICKTIME_MOVIE::COMPRESSION {
   };
 
   explicit COMPRESSION(int threads)
-    : threads(threads), wake(static_cast<size_t>(threads)), maxBuffers(2 * threads)
+    : threads(threads), wake(static_cast<size_t>(threads)),
+      scratch(static_cast<size_t>(threads)), maxBuffers(2 * threads)
   {
   }
 
@@ -163,6 +164,7 @@ struct QUICKTIME_MOVIE::COMPRESSION {
     }
     for (std::condition_variable& w : wake) w.notify_all();
     for (std::thread& worker : workers) worker.join();
+    for (SCRATCH& s : scratch) std::free(s.stream);
   }
 
   // Worker k takes a frame only while more than k frames wait: one worker
@@ -176,8 +178,7 @@ struct QUICKTIME_MOVIE::COMPRESSION {
     // drawing leaves, and the bounded queue holds the capture back when
     // there are none.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-    unsigned char* scratch = nullptr;  // grows to the largest frame's stream
-    unsigned long scratchBytes = 0;
+    SCRATCH& mine = scratch[static_cast<size_t>(k)];
     char message[JMSG_LENGTH_MAX] = "";
     std::unique_lock<std::mutex> hold(lock);
     for (;;) {
@@ -188,17 +189,17 @@ struct QUICKTIME_MOVIE::COMPRESSION {
       busy++;
       hold.unlock();
 
-      unsigned char* stream = scratch;
-      unsigned long bytes = scratchBytes;
+      unsigned char* stream = mine.stream;
+      unsigned long bytes = mine.bytes;
       const bool compressed =
           compressBottomUpFrame(job.pixels.get(), job.width, job.height, &stream, &bytes, message);
       std::vector<unsigned char> jpeg;
       if (compressed) {
         jpeg.assign(stream, stream + bytes);  // exactly its size
-        if (stream != scratch) {
-          std::free(scratch);
-          scratch = stream;
-          scratchBytes = bytes;  // no more than libjpeg's buffer holds
+        if (stream != mine.stream) {
+          std::free(mine.stream);
+          mine.stream = stream;
+          mine.bytes = bytes;  // no more than libjpeg's buffer holds
         }
       }
 
@@ -210,7 +211,6 @@ struct QUICKTIME_MOVIE::COMPRESSION {
       store(job.frame, std::move(jpeg));
       progress.notify_all();
     }
-    std::free(scratch);
   }
 
   // Takes the stream of frame `index`, and settles the frames that are now
@@ -262,6 +262,13 @@ struct QUICKTIME_MOVIE::COMPRESSION {
   std::mutex lock;
   const int threads;
   std::vector<std::condition_variable> wake;  // one for each worker
+  // Each worker's stream buffer, grown by libjpeg to the largest frame's
+  // stream and reused; only its worker touches it until the workers end.
+  struct SCRATCH {
+    unsigned char* stream = nullptr;
+    unsigned long bytes = 0;
+  };
+  std::vector<SCRATCH> scratch;
   std::condition_variable progress;   // a frame done, a buffer free
   pid_t owner = 0;                    // the process whose threads the workers are
   std::vector<std::thread> workers;  // started and joined by the capturing thread
@@ -308,12 +315,14 @@ QUICKTIME_MOVIE::~QUICKTIME_MOVIE() { leaveForkedWorkers(); }
 // A child made by fork() (a test's death test, a program that spawns) has
 // none of its parent's workers, and their lock may have been held at the
 // fork: the child leaves that state alone, as it cannot be cleaned up, and
-// starts again with no frames.
+// starts again with no frames. The state left behind stays reachable, so
+// that leak checks in the child do not report what it cannot release.
 void QUICKTIME_MOVIE::leaveForkedWorkers()
 {
   if (_compression->workers.empty() || _compression->owner == getpid()) return;
   const uint64_t limit = _compression->limit;
-  static_cast<void>(_compression.release());
+  static auto* leftByTheParent = new std::vector<COMPRESSION*>;  // never destroyed
+  leftByTheParent->push_back(_compression.release());
   _compression.reset(new COMPRESSION(_threads));
   _compression->limit = limit;
   _width = -1;

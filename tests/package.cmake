@@ -1,5 +1,14 @@
 # The installed package: two projects of their own, a toolkit user and an
 # exercise, configured, built and run against a fresh install of this build.
+# An instrumented build installs libraries that only instrumented programs
+# can link; what the package test shows (install rules, the package
+# configuration, the exercise function) does not depend on the
+# instrumentation, and the libraries themselves run instrumented in every
+# other test.
+if(FIELD_VIEWER_SANITIZE OR FIELD_VIEWER_FUZZ)
+  message(STATUS "package_consumers left out: an instrumented build installs libraries that plain consumer programs cannot link")
+  return()
+endif()
 add_test(NAME package_consumers
          COMMAND ${XVFB_RUN} ${CMAKE_CURRENT_SOURCE_DIR}/package/run_consumers.sh
                  ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${SYSTEM_PYTHON3}

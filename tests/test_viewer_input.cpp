@@ -804,6 +804,10 @@ TEST_F(ViewerFileKeys, QuitDuringACaptureWritesNoMovie)
 {
   captureMovie = true;
   movie.addFrame(flatFrame(8, 8, 100).data(), 8, 8);
+  // The death test forks, and a child has only this thread: a frame that a
+  // compressing thread still held at the fork would be lost in the child.
+  // The real program quits with its compressing threads alive.
+  ASSERT_EQ(movie.totalFrames(), 1);
   EXPECT_EXIT(glutKeyboard('q', 0, 0), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(files(), std::vector<std::string>{});
 }
