@@ -6,7 +6,7 @@ target_link_libraries(test_VEC3F PRIVATE fields)
 add_unit_test(test_COLOR_FIELD_2D test_COLOR_FIELD_2D.cpp)
 target_link_libraries(test_COLOR_FIELD_2D PRIVATE fields)
 
-add_gl_test(gl_viewer_display gl_viewer_display.cpp)
+add_gl_test(gl_viewer_display gl_viewer_display.cpp viewerWindowTestMain.cpp)
 target_link_libraries(gl_viewer_display PRIVATE viewer)
 
 add_test(NAME e2e_window

@@ -102,11 +102,3 @@ TEST(QUICKTIME_MOVIE_viewer, RecordedMoviePlaysFrameForFrame)
   movie.reset();
   std::remove(path.c_str());
 }
-
-int main(int argc, char** argv)
-{
-  ::testing::InitGoogleTest(&argc, argv);
-  glutInit(&argc, argv);
-  openViewerWindow();
-  return RUN_ALL_TESTS();
-}

@@ -153,11 +153,3 @@ TEST_F(ViewerDisplay, DrawingColorNeverTintsThePicture)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-  ::testing::InitGoogleTest(&argc, argv);
-  glutInit(&argc, argv);
-  openViewerWindow();
-  return RUN_ALL_TESTS();
-}

@@ -198,11 +198,3 @@ TEST_F(ViewerUpload, AFieldGLCannotHoldLeavesThePictureAndTheNextOneShows)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-  ::testing::InitGoogleTest(&argc, argv);
-  glutInit(&argc, argv);
-  openViewerWindow();
-  return RUN_ALL_TESTS();
-}

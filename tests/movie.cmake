@@ -16,5 +16,5 @@ find_package(X11 REQUIRED)
 target_link_libraries(gl_QUICKTIME_MOVIE PRIVATE movie movie_test_support GLUT::GLUT OpenGL::GL X11::X11)
 
 # A movie recorded through the viewer's display pass, played by ffmpeg.
-add_gl_test(gl_QUICKTIME_MOVIE_viewer gl_QUICKTIME_MOVIE_viewer.cpp)
+add_gl_test(gl_QUICKTIME_MOVIE_viewer gl_QUICKTIME_MOVIE_viewer.cpp viewerWindowTestMain.cpp)
 target_link_libraries(gl_QUICKTIME_MOVIE_viewer PRIVATE viewer movie_test_support)

@@ -224,11 +224,3 @@ TEST_F(ViewerOverlays, MovieKeyWritesOneFramePerDisplayPass)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-  ::testing::InitGoogleTest(&argc, argv);
-  glutInit(&argc, argv);
-  openViewerWindow();
-  return RUN_ALL_TESTS();
-}

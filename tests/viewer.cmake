@@ -4,7 +4,7 @@ add_unit_test(test_viewer_input test_viewer_input.cpp)
 target_link_libraries(test_viewer_input PRIVATE viewer)
 
 # The overlays and the frame grab of the display pass in a real GL context.
-add_gl_test(gl_viewer_overlays test_viewer_overlays.cpp)
+add_gl_test(gl_viewer_overlays test_viewer_overlays.cpp viewerWindowTestMain.cpp)
 target_link_libraries(gl_viewer_overlays PRIVATE viewer movie_test_support)
 
 # The real program in a window of its own, driven with xdotool.
