@@ -4,6 +4,7 @@
 #include "gridSize.h"
 #include "imageFiles.h"
 #include "programEnd.h"
+#include "writtenFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -243,7 +244,7 @@ void FIELD_2D::write(const std::string& filename) const
   if (!values.empty()) written = std::fwrite(values.data(), 1, values.size(), file) == values.size() && written;
   // A full disk may show only when the buffered data meets it, on closing;
   // what was written of a regular file is removed.
-  if (!imageFiles::closeWrittenFile(file, filename, written)) {
+  if (!closeWrittenFile(file, filename.c_str(), written)) {
     PRINT_LOCATION_LINE();
     std::printf(" FIELD_2D write failed! \n");
     std::printf(" Could not write file %s\n", filename.c_str());
@@ -315,7 +316,7 @@ void FIELD_2D::writeMatlab(const std::string& filename, const std::string& varia
   }
   std::fprintf(file, "];\n");
   // A failed write sets the stream's error flag, which closing checks.
-  if (!imageFiles::closeWrittenFile(file, filename, true)) {
+  if (!closeWrittenFile(file, filename.c_str(), true)) {
     std::printf(" Could not write file %s\n", filename.c_str());
     std::fflush(stdout);
   }

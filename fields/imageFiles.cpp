@@ -2,6 +2,7 @@
 
 #include "jpegCompression.h"
 #include "programEnd.h"
+#include "writtenFile.h"
 
 #include <climits>
 #include <csetjmp>
@@ -201,21 +202,6 @@ void removePartialJpeg(void* context)
 
 }
 
-bool isRegularFile(std::FILE* file)
-{
-  struct stat status;
-  return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool closeWrittenFile(std::FILE* file, const std::string& filename, bool written)
-{
-  const bool regular = isRegularFile(file);
-  written = !std::ferror(file) && written;
-  written = std::fclose(file) == 0 && written;
-  if (!written && regular) std::remove(filename.c_str());
-  return written;
-}
-
 const char* pngColorTypeLine(int colorType)
 {
   switch (colorType) {
@@ -290,7 +276,7 @@ void writePng(const std::string& filename, int width, int height, int colorType,
   png_destroy_write_struct(&job.png, &job.info);
   // Data that is still buffered meets a full disk only when the file is
   // closed; libpng has reported every earlier failure itself.
-  if (!closeWrittenFile(job.file, filename, encoded) && encoded)
+  if (!closeWrittenFile(job.file, filename.c_str(), encoded) && encoded)
     printLine("[write_png_file] Error during end of write");
 }
 
@@ -308,7 +294,7 @@ JpegWrite writeJpeg(const std::string& filename, int width, int height,
   compressRgbJpeg(file, width, height, 100,
                   [pixels, rowBytes](JDIMENSION k) { return pixels + k * rowBytes; },
                   removePartialJpeg, &target);
-  return closeWrittenFile(file, filename, true) ? JpegWrite::written : JpegWrite::notWritten;
+  return closeWrittenFile(file, filename.c_str(), true) ? JpegWrite::written : JpegWrite::notWritten;
 }
 
 void writePpm(const std::string& filename, int width, int height,
@@ -322,7 +308,7 @@ void writePpm(const std::string& filename, int width, int height,
   }
   bool written = std::fprintf(file, "P6\n%d %d\n255\n", width, height) > 0;
   if (!rgb.empty()) written = std::fwrite(rgb.data(), 1, rgb.size(), file) == rgb.size() && written;
-  if (!closeWrittenFile(file, filename, written)) {
+  if (!closeWrittenFile(file, filename.c_str(), written)) {
     std::printf(" Could not write file %s\n", filename.c_str());
     std::fflush(stdout);
   }

@@ -154,16 +154,6 @@ JpegWrite writeJpeg(const std::string& filename, int width, int height,
 void writePpm(const std::string& filename, int width, int height,
               const std::vector<unsigned char>& rgb);
 
-// Whether an open file is a regular file: only those are removed after a
-// failed write (a device such as /dev/full, or a pipe, never is).
-bool isRegularFile(std::FILE* file);
-
-// Closes a file that was being written. Returns whether everything reached
-// it: `written` (no write failed so far), no error on the stream, and a
-// close that succeeded (buffered data meets a full disk only there). A
-// regular file that was not written whole is removed.
-bool closeWrittenFile(std::FILE* file, const std::string& filename, bool written);
-
 }
 
 #endif

@@ -1,6 +1,7 @@
 #include "MATRIX.h"
 
 #include "binaryRecord.h"
+#include "writtenFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -193,7 +194,7 @@ void MATRIX::write(const char* filename)
   }
   bool written = binaryRecord::writeCount(file, _rows) && binaryRecord::writeCount(file, _cols);
   written = binaryRecord::writeEntries(file, _values, entries()) && written;
-  if (!binaryRecord::closeWrittenFile(file, filename, written)) {
+  if (!closeWrittenFile(file, filename, written)) {
     std::printf(" Could not write file %s\n", filename);
     std::fflush(stdout);
   }
@@ -316,7 +317,7 @@ void MATRIX::writeMatlab(std::string filename, std::string variableName)
     std::fprintf(file, "; ");
   }
   std::fprintf(file, "];\n");
-  if (!binaryRecord::closeWrittenFile(file, filename.c_str(), true)) {
+  if (!closeWrittenFile(file, filename.c_str(), true)) {
     std::printf(" Could not write file %s\n", filename.c_str());
     std::fflush(stdout);
   }

@@ -1,6 +1,7 @@
 #include "VECTOR.h"
 
 #include "binaryRecord.h"
+#include "writtenFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,7 +129,7 @@ void VECTOR::write(const char* filename)
   }
   bool written = binaryRecord::writeCount(file, _size);
   written = binaryRecord::writeEntries(file, _values, _size) && written;
-  if (!binaryRecord::closeWrittenFile(file, filename, written)) {
+  if (!closeWrittenFile(file, filename, written)) {
     std::printf(" Could not write file %s!\n", filename);
     std::fflush(stdout);
   }
@@ -156,7 +157,7 @@ void VECTOR::writeMatlab(std::string filename, std::string variableName)
   std::fprintf(file, "%s = [", variableName.c_str());
   for (int i = 0; i < _size; i++) std::fprintf(file, "%8.16f ", static_cast<double>(_values[i]));
   std::fprintf(file, "];\n");
-  if (!binaryRecord::closeWrittenFile(file, filename.c_str(), true)) {
+  if (!closeWrittenFile(file, filename.c_str(), true)) {
     std::printf(" Could not write file %s\n", filename.c_str());
     std::fflush(stdout);
   }

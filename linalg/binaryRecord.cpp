@@ -108,17 +108,4 @@ bool writeEntries(FILE* file, const float* entries, int64_t count)
   return true;
 }
 
-bool closeWrittenFile(FILE* file, const char* filename, bool written)
-{
-  struct stat opened = {};
-  const bool regular = fstat(fileno(file), &opened) == 0 && S_ISREG(opened.st_mode);
-  written = !std::ferror(file) && written;
-  written = std::fclose(file) == 0 && written;
-  struct stat named = {};
-  if (!written && regular && lstat(filename, &named) == 0 && named.st_dev == opened.st_dev &&
-      named.st_ino == opened.st_ino)
-    std::remove(filename);
-  return written;
-}
-
 }  // namespace binaryRecord

@@ -35,14 +35,6 @@ bool readEntries(FILE* file, int64_t count, std::unique_ptr<float[]>& entries,
 // Writes count floats widened to double; false if the stream refused bytes.
 bool writeEntries(FILE* file, const float* entries, int64_t count);
 
-// Closes a file that a writer opened by name; written says whether every
-// write so far succeeded. False if anything was refused, the buffered bytes
-// that meet a full disk at the close included. A regular file left
-// incomplete is then removed by its name, so that no half-written file
-// passes for a finished one; a device (/dev/full) or a name that only links
-// to the file is left alone, and the caller's report is all there is.
-bool closeWrittenFile(FILE* file, const char* filename, bool written);
-
 }  // namespace binaryRecord
 
 #endif

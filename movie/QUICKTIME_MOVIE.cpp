@@ -2,6 +2,7 @@
 
 #include "jpegCompression.h"
 #include "programEnd.h"
+#include "writtenFile.h"
 
 #include <GL/glut.h>
 #include <jpeglib.h>
@@ -602,18 +603,6 @@ int QUICKTIME_MOVIE::Write_Identity_Matrix(FILE* file)
   return static_cast<int>(std::ftell(file) - start);
 }
 
-namespace {
-
-// True when the stream writes to a regular file: what a failed write leaves
-// there is removed. A device (/dev/full) or a pipe is never removed.
-bool isRegularFile(FILE* file)
-{
-  struct stat status;
-  return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-}  // namespace
-
 void QUICKTIME_MOVIE::writeMovie(const char* filename)
 {
   TOOLKIT_ASSERT(filename != nullptr);
@@ -659,13 +648,10 @@ void QUICKTIME_MOVIE::writeMovie(const char* filename)
   }
   writeMoov(file, static_cast<int>(n), chunkOffsets, sampleSizes);
 
-  const bool regular = isRegularFile(file);
-  const bool failed = std::fflush(file) != 0 || std::ferror(file) != 0;
-  const bool closeFailed = std::fclose(file) != 0;
-  if (failed || closeFailed) {
-    // A partial movie would look like one to a player but lack frames or
-    // its index: it goes.
-    const bool removed = regular && std::remove(filename) == 0;
+  // A partial movie would look like one to a player but lack frames or its
+  // index: it goes.
+  bool removed = false;
+  if (!closeWrittenFile(file, filename, true, &removed)) {
     std::printf(" failed: the file could not be written completely%s.\n",
                 removed ? " and was removed" : "");
   } else {
