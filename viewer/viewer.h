@@ -175,6 +175,13 @@ void glutPassiveMouseMotion(int x, int y);
 void runOnce();
 void runEverytime();
 
+// One step of the exercise: runEverytime() once, counted in stepsTaken. The
+// idle loop takes one per cycle while `animate` is set; code that steps while
+// time is stopped (a key of the exercise's, a button) calls it too, so that
+// every step is counted the same way.
+void takeStep();
+extern long long stepsTaken;
+
 // The command-line arguments that GLUT did not take for itself (-display,
 // -geometry, ...), without the program's name; set by main before the window
 // opens.

@@ -141,7 +141,7 @@ void glutIdle()
 {
   // The step comes before the upload, so the next display (and, while a
   // capture runs, the next movie frame) shows exactly this step.
-  if (animate) runEverytime();
+  if (animate) takeStep();
   updateTexture(field);
   glutPostRedisplay();
 }

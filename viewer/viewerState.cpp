@@ -25,6 +25,13 @@ QUICKTIME_MOVIE movie;
 std::mt19937 twister(123456);
 
 std::vector<std::string> exerciseArguments;
+long long stepsTaken = 0;
+
+void takeStep()
+{
+  runEverytime();
+  stepsTaken++;
+}
 
 float worldWidth()
 {
