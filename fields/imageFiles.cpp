@@ -187,17 +187,18 @@ bool encodePng(PngWriteJob* job)
   return true;
 }
 
-// What the libjpeg error exit removes before the program ends: the file
-// being written, when it is a regular file.
+// What the libjpeg error exit finishes before the program ends: the file
+// being written, as a failed one (its temporary is removed, an old file of
+// that name stays).
 struct JpegTarget {
+  std::FILE* file;
   const char* filename;
-  bool regular;
 };
 
-void removePartialJpeg(void* context)
+void abandonJpeg(void* context)
 {
   const JpegTarget* target = static_cast<const JpegTarget*>(context);
-  if (target->regular) std::remove(target->filename);
+  closeWrittenFile(target->file, target->filename, false);
 }
 
 }
@@ -259,7 +260,7 @@ void writePng(const std::string& filename, int width, int height, int colorType,
   job.width = width;
   job.height = height;
   job.colorType = colorType;
-  job.file = std::fopen(filename.c_str(), "wb");
+  job.file = openWrittenFile(filename.c_str(), "wb");
   if (!job.file) {
     std::printf("[write_png_file] File %s could not be opened for writing\n", filename.c_str());
     std::fflush(stdout);
@@ -285,22 +286,22 @@ JpegWrite writeJpeg(const std::string& filename, int width, int height,
 {
   std::printf(" Writing out JPG file %s\n", filename.c_str());
   std::fflush(stdout);
-  std::FILE* file = std::fopen(filename.c_str(), "wb");
+  std::FILE* file = openWrittenFile(filename.c_str(), "wb");
   if (!file) return JpegWrite::notOpened;
 
-  JpegTarget target = {filename.c_str(), isRegularFile(file)};
+  JpegTarget target = {file, filename.c_str()};
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
   unsigned char* const pixels = const_cast<unsigned char*>(rgb.data());
   compressRgbJpeg(file, width, height, 100,
                   [pixels, rowBytes](JDIMENSION k) { return pixels + k * rowBytes; },
-                  removePartialJpeg, &target);
+                  abandonJpeg, &target);
   return closeWrittenFile(file, filename.c_str(), true) ? JpegWrite::written : JpegWrite::notWritten;
 }
 
 void writePpm(const std::string& filename, int width, int height,
               const std::vector<unsigned char>& rgb)
 {
-  std::FILE* file = std::fopen(filename.c_str(), "wb");
+  std::FILE* file = openWrittenFile(filename.c_str(), "wb");
   if (!file) {
     std::printf(" Could not open file %s\n", filename.c_str());
     std::fflush(stdout);

@@ -130,7 +130,7 @@ namespace {
 std::string readRecord(FILE* file, int32_t& rows, int32_t& cols, std::unique_ptr<float[]>& entries)
 {
   std::string problem;
-  if (!binaryRecord::readCount(file, rows) || !binaryRecord::readCount(file, cols))
+  if (!binaryFile::readCount(file, rows) || !binaryFile::readCount(file, cols))
     return "fewer than the 8 bytes of its two counts are there";
   if (rows < 0 || cols < 0)
     return "its shape " + std::to_string(rows) + " x " + std::to_string(cols) + " is negative";
@@ -186,14 +186,14 @@ void MATRIX::read(FILE* file)
 
 void MATRIX::write(const char* filename)
 {
-  FILE* file = std::fopen(filename, "wb");
+  FILE* file = openWrittenFile(filename, "wb");
   if (file == nullptr) {
     std::printf(" Could not open file %s\n", filename);
     std::fflush(stdout);
     return;
   }
-  bool written = binaryRecord::writeCount(file, _rows) && binaryRecord::writeCount(file, _cols);
-  written = binaryRecord::writeEntries(file, _values, entries()) && written;
+  bool written = binaryFile::writeCount(file, _rows) && binaryFile::writeCount(file, _cols);
+  written = binaryFile::writeValues(file, _values, entries()) && written;
   if (!closeWrittenFile(file, filename, written)) {
     std::printf(" Could not write file %s\n", filename);
     std::fflush(stdout);
@@ -203,8 +203,8 @@ void MATRIX::write(const char* filename)
 void MATRIX::write(FILE* file)
 {
   const bool failedBefore = std::ferror(file);
-  bool written = binaryRecord::writeCount(file, _rows) && binaryRecord::writeCount(file, _cols);
-  written = binaryRecord::writeEntries(file, _values, entries()) && written;
+  bool written = binaryFile::writeCount(file, _rows) && binaryFile::writeCount(file, _cols);
+  written = binaryFile::writeValues(file, _values, entries()) && written;
   if (!written && !failedBefore) {
     std::printf(" Could not write matrix record to stream\n");
     std::fflush(stdout);
@@ -304,23 +304,7 @@ void MATRIX::clampToZero(float tolerance)
 
 void MATRIX::writeMatlab(std::string filename, std::string variableName)
 {
-  FILE* file = std::fopen(filename.c_str(), "w");
-  if (file == nullptr) {
-    std::printf(" Could not open file %s\n", filename.c_str());
-    std::fflush(stdout);
-    return;
-  }
-  std::fprintf(file, "%s = [", variableName.c_str());
-  for (int r = 0; r < _rows; r++) {
-    for (int c = 0; c < _cols; c++)
-      std::fprintf(file, "%f ", static_cast<double>(_values[r * _cols + c]));
-    std::fprintf(file, "; ");
-  }
-  std::fprintf(file, "];\n");
-  if (!closeWrittenFile(file, filename.c_str(), true)) {
-    std::printf(" Could not write file %s\n", filename.c_str());
-    std::fflush(stdout);
-  }
+  binaryFile::writeMatlabText(filename, variableName, _values, _rows, _cols, "%f ", "; ");
 }
 
 namespace {
