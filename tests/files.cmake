@@ -10,3 +10,6 @@ add_test(NAME kill_sweep_writers
                  $<TARGET_FILE:write_field_file>)
 set_tests_properties(kill_sweep_writers PROPERTIES LABELS unit TIMEOUT 120 SKIP_RETURN_CODE 77
                      ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+
+add_unit_test(test_field_files_full_disk test_field_files_full_disk.cpp)
+target_link_libraries(test_field_files_full_disk PRIVATE fields fields_files_support)
