@@ -92,7 +92,10 @@ public:
   void readPNG(const std::string& filename);
   // The same read, with the same messages, for callers that must keep going:
   // a file that cannot be opened, a palette image or a damaged file returns
-  // false with the field (its size and every cell) as it was.
+  // false with the field (its size and every cell) as it was. A name that is
+  // not a regular file (a folder, a FIFO, a device) is refused at once, with
+  // a message that says what it is, so that a FIFO never holds the caller
+  // up waiting for a writer.
   bool tryReadPNG(const std::string& filename);
   void writePNG(const std::string& filename);
   void writeJPG(const std::string& filename);

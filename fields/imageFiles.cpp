@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace imageFiles {
 
@@ -59,6 +61,43 @@ long long regularFileSize(std::FILE* file)
   struct stat status;
   if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
   return status.st_size;
+}
+
+// What a name leads to that is not a regular file, for a message.
+const char* kindOfFile(mode_t mode)
+{
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+
+// Opens a regular file for binary reading, and nothing else: the name is
+// looked at first, so that a device is not even opened, and opened without
+// waiting (a FIFO with no writer would hold the open up), so that a name
+// that turns into a FIFO in between is refused too. *kind names what was
+// refused; it stays null when the file simply cannot be opened.
+std::FILE* openRegularFile(const char* filename, const char** kind)
+{
+  *kind = nullptr;
+  struct stat status;
+  if (stat(filename, &status) == 0 && !S_ISREG(status.st_mode)) {
+    *kind = kindOfFile(status.st_mode);
+    return nullptr;
+  }
+  const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    *kind = kindOfFile(status.st_mode);
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
 }
 
 bool decodePng(PngReadJob* job)
@@ -214,7 +253,7 @@ const char* pngColorTypeLine(int colorType)
   }
 }
 
-PngRead readPng(const std::string& filename, PngImage& image)
+PngRead readPng(const std::string& filename, PngImage& image, bool regularFileOnly)
 {
   image = PngImage();
   std::printf(" Reading in PNG file %s\n", filename.c_str());
@@ -222,7 +261,13 @@ PngRead readPng(const std::string& filename, PngImage& image)
 
   PngReadJob job = {};
   job.filename = filename.c_str();
-  job.file = std::fopen(filename.c_str(), "rb");
+  const char* refused = nullptr;
+  job.file = regularFileOnly ? openRegularFile(job.filename, &refused) : std::fopen(job.filename, "rb");
+  if (refused) {
+    std::printf("[read_png_file] File %s is %s, not a regular file\n", job.filename, refused);
+    std::fflush(stdout);
+    return PngRead::failed;
+  }
   if (!job.file) {
     std::printf("[read_png_file] File %s could not be opened for reading\n", filename.c_str());
     std::fflush(stdout);

@@ -123,8 +123,11 @@ enum class PngRead {
 // every gray, RGB, gray-with-alpha and RGB-with-alpha file arrives as bytes.
 // A file that cannot be opened and every failure print their message here;
 // the caller decides whether the program goes on. `image` is empty unless
-// the result is `decoded`.
-PngRead readPng(const std::string& filename, PngImage& image);
+// the result is `decoded`. With `regularFileOnly`, a name that is not a
+// regular file (a folder, a FIFO, a device, a socket) is refused without
+// being read or waited on: "[read_png_file] File <name> is a FIFO, not a
+// regular file" (or "a folder", ...), and the result is `failed`.
+PngRead readPng(const std::string& filename, PngImage& image, bool regularFileOnly = false);
 
 // " PNG color type is gray" and its siblings, or nullptr for a color type
 // that the fields do not read.
