@@ -318,6 +318,10 @@ Iterator orderableEnd(Iterator begin, Iterator end, IsNaN isNaN)
   return std::partition(begin, end, [&](const auto& x) { return !isNaN(x); });
 }
 
+// Whether a double rounds to a finite float: below 2^128 - 2^103, halfway
+// between the largest float and 2^128, which rounds to infinity.
+bool fitsInFloat(double value) { return std::fabs(value) < 0x1.ffffffp127; }
+
 }  // namespace
 
 void MATRIX::eigensystem(VECTOR& values, MATRIX& vectors)
@@ -359,6 +363,16 @@ void MATRIX::eigensystem(VECTOR& values, MATRIX& vectors)
   if (info != 0) {
     PRINT_LOCATION_LINE();
     std::printf(" eigenvalue solver bombed!\n");
+  } else if (!std::all_of(parts.begin(), parts.begin() + N, fitsInFloat) ||
+             !std::all_of(left.begin(), left.end(), fitsInFloat)) {
+    // Entries near the largest float give eigenvalues beyond it (the 2 by 2
+    // matrix of 3e38 has 6e38): no float holds them, and infinities are no
+    // result. Reported like a matrix the solver refuses, with zeros out.
+    PRINT_LOCATION_LINE();
+    std::printf(" Eigenvalues or eigenvectors overflow single precision! \n");
+    info = N + 1;
+    std::fill(parts.begin(), parts.end(), 0.0);
+    std::fill(left.begin(), left.end(), 0.0);
   }
   std::printf(" Error value: %d\n", info);
   std::fflush(stdout);
