@@ -19,6 +19,7 @@ struct Temporary {
   std::string name;
   dev_t device;
   ino_t inode;
+  bool replaces;  // the name led to a file when it was opened
 };
 
 std::mutex temporariesMutex;
@@ -105,7 +106,7 @@ std::FILE* openWrittenFile(const char* filename, const char* mode)
     return nullptr;
   }
   std::lock_guard<std::mutex> lock(temporariesMutex);
-  temporaries()[file] = Temporary{temporary, opened.st_dev, opened.st_ino};
+  temporaries()[file] = Temporary{temporary, opened.st_dev, opened.st_ino, exists};
   return file;
 }
 
@@ -120,27 +121,34 @@ bool closeWrittenFile(std::FILE* file, const char* filename, bool written, bool*
   struct stat opened = {};
   const bool regular = fstat(fileno(file), &opened) == 0 && S_ISREG(opened.st_mode);
   std::string temporary;
+  bool replaces = false;
   {
     std::lock_guard<std::mutex> lock(temporariesMutex);
     const auto entry = temporaries().find(file);
     if (entry != temporaries().end()) {
-      if (regular && entry->second.device == opened.st_dev && entry->second.inode == opened.st_ino)
+      if (regular && entry->second.device == opened.st_dev && entry->second.inode == opened.st_ino) {
         temporary = entry->second.name;
+        replaces = entry->second.replaces;
+      }
       temporaries().erase(entry);
     }
   }
 
   written = !std::ferror(file) && written;
   written = std::fflush(file) == 0 && written;
-  // On the disk before it takes the name, so that a crash of the machine
-  // cannot leave the name on an empty or partial file either (file systems
-  // may write the rename before the data). Measured in bench_fields'
-  // WrittenFile cases: on the development machine's ext4 disk the fsync
-  // costs about 1 ms per file, a few percent of an 800 by 800 PNG and about
-  // as much as writing a 256 by 256 field file, which is cheap for a file
-  // that a user keeps. The folder itself is not synced: a crash may then
-  // lose the new name, which leaves the old file, never a part.
-  if (!temporary.empty()) written = written && fsync(fileno(file)) == 0;
+  // A file that replaces another is on the disk before it takes the name,
+  // so that a crash of the machine cannot leave the name on an empty or
+  // partial file where a good one was (file systems may write the rename
+  // before the data). bench_written_files measured the flush on the
+  // development machine's disk at 0.4 to 1.5 ms for a 32 KB field file
+  // (2.5 to 5 times the write), 3 to 5 ms for a 2 MB one (about twice the
+  // write) and 9 to 14 ms for an 800 by 800 PNG (an eighth to a sixth
+  // more); the temporary and the rename alone cost about 0.04 ms. That is cheap where a file the user had is at stake, and
+  // not where there is none: a new name (a time-stamped picture, a file per
+  // step) is not flushed, since a crash can then lose only the new file,
+  // never an old one. The folder is not flushed either: a crash may lose
+  // the rename, which leaves the old file.
+  if (replaces) written = written && fsync(fileno(file)) == 0;
   written = std::fclose(file) == 0 && written;
 
   if (!temporary.empty()) {

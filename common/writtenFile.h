@@ -2,8 +2,8 @@
 //
 // openWrittenFile(name) opens a new temporary file in the same folder as the
 // name (".<base name>.XXXXXX"), and closeWrittenFile(file, name, written)
-// renames it over the name once every byte is written, flushed to the disk
-// (fsync) and the file is closed. Until then the name keeps leading to the
+// renames it over the name once every byte is written and the file is
+// closed; a file that replaces another is flushed to the disk (fsync) first. Until then the name keeps leading to the
 // old file, if there was one, or to nothing: a failure, or a kill at any
 // point, leaves the old file or the whole new one, never a part. A failure
 // that the program sees also removes the temporary file; a kill leaves it
