@@ -143,11 +143,12 @@ bool closeWrittenFile(std::FILE* file, const char* filename, bool written, bool*
   // development machine's disk at 0.4 to 1.5 ms for a 32 KB field file
   // (2.5 to 5 times the write), 3 to 5 ms for a 2 MB one (about twice the
   // write) and 9 to 14 ms for an 800 by 800 PNG (an eighth to a sixth
-  // more); the temporary and the rename alone cost about 0.04 ms. That is cheap where a file the user had is at stake, and
-  // not where there is none: a new name (a time-stamped picture, a file per
-  // step) is not flushed, since a crash can then lose only the new file,
-  // never an old one. The folder is not flushed either: a crash may lose
-  // the rename, which leaves the old file.
+  // more); the temporary and the rename alone cost about 0.04 ms. That is
+  // cheap where a file the user had is at stake, and not where there is
+  // none: a new name (a time-stamped picture, a file per step) is not
+  // flushed, since a crash can then lose only the new file, never an old
+  // one. The folder is not flushed either: a crash may lose the rename,
+  // which leaves the old file.
   if (replaces) written = written && fsync(fileno(file)) == 0;
   written = std::fclose(file) == 0 && written;
 
