@@ -192,6 +192,32 @@ TEST(FieldWriters, AFileThatFillsUpPartWayIsRemoved)
   }
 }
 
+TEST(FieldWriters, AFileThatFillsUpPartWayKeepsTheOldFile)
+{
+  // The same failure with a file of that name already there: it stays byte
+  // for byte, with its permissions, and no temporary is left beside it.
+  const std::vector<unsigned char> old = {'o', 'l', 'd', 0, 255, '\n'};
+  for (const Writer& w : writers()) {
+    ScratchFolder folder;
+    const std::string name = folder.path("out");
+    writeFileBytes(name, old);
+    ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+    const ChildEnd end = writeInChild(w, name, [] {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit = {1000, 1000};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(end.status, w.status) << w.name;
+    expectLines(end.out, w.cannotWrite, name, w.name);
+    EXPECT_EQ(fileBytes(name), old) << w.name << ": the old file changed";
+    struct stat status = {};
+    ASSERT_EQ(stat(name.c_str(), &status), 0) << w.name;
+    EXPECT_EQ(status.st_mode & 07777, 0640u) << w.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path("")), {}), 1)
+        << w.name << ": a temporary is left";
+  }
+}
+
 TEST(FieldWriters, EveryWriterMakesItsFileWhenNothingFails)
 {
   // The same writers and field, without a failure: a file of more than the

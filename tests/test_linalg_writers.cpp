@@ -178,6 +178,22 @@ TEST(LinalgWriters, HalfWrittenFileIsRemoved)
   }
 }
 
+// The same failure with a file of that name already there: the old file
+// stays byte for byte and no temporary is left beside it.
+TEST(LinalgWriters, HalfWrittenFileKeepsTheOldFile)
+{
+  for (const Writer& w : writers()) {
+    Scratch scratch;
+    const std::string path = scratch / "kept";
+    const std::string old("old\0record", 10);
+    writeBytes(path, old);
+    EXPECT_EXIT(writeUnderFileSizeLimit(w, path, true), testing::ExitedWithCode(0), "") << w.name;
+    EXPECT_EQ(fileBytes(path), old) << w.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1)
+        << w.name << ": a temporary is left";
+  }
+}
+
 // A name that links to the file is not the file: the failure is reported,
 // and the link stays where the user put it.
 TEST(LinalgWriters, LinkToAHalfWrittenFileStays)
