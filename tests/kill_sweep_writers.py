@@ -18,6 +18,12 @@ from PIL import Image
 
 SKIP = 77
 
+# LeakSanitizer cannot run under ptrace: in a sanitizer build the traced
+# writer runs without its leak check (the other tests run the writers with
+# it).
+TRACED_ENV = dict(os.environ)
+TRACED_ENV["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+
 
 def decode_png(path):
     with Image.open(path) as image:
@@ -38,7 +44,7 @@ def writes_of(tool, kind, name, seed):
     """The number of write calls the tool makes, as strace counts them."""
     log = name + ".strace"
     subprocess.run(["strace", "-f", "-qq", "-o", log, "-e", "trace=write", tool, kind, name, seed],
-                   check=True, stdout=subprocess.DEVNULL)
+                   check=True, stdout=subprocess.DEVNULL, env=TRACED_ENV)
     with open(log) as f:
         count = sum(1 for line in f if "write(" in line)
     os.remove(log)
@@ -71,7 +77,7 @@ def sweep(tool, kind, decode, folder):
         point = f"{call} {n}"
         run = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null",
                               "-e", f"inject={call}:signal=KILL:when={n}", tool, kind, name, "2"],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=TRACED_ENV)
         if run.returncode == 0:
             failures.append(f"kill point {point}: the writer was not killed")
         with open(name, "rb") as f:
