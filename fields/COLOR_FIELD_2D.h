@@ -26,8 +26,10 @@
 // and a JPEG that cannot be created or written whole, end the program with
 // status 1 (tryReadPNG reports the same reading failures and returns false);
 // any other PNG failure is reported and leaves the field as it was; a PNG or
-// PPM that cannot be created or written whole is reported. A file that was
-// not written whole is removed, unless it is not a regular file (/dev/full).
+// PPM that cannot be created or written whole is reported. A file is
+// replaced only once it is written whole: a failure leaves the name on the
+// file it held, or on none; a link, a device (/dev/full) or a FIFO is
+// written through (writtenFile.h).
 #ifndef COLOR_FIELD_2D_H
 #define COLOR_FIELD_2D_H
 

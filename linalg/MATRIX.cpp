@@ -1,5 +1,6 @@
 #include "MATRIX.h"
 
+#include "binaryFile.h"
 #include "binaryRecord.h"
 #include "writtenFile.h"
 

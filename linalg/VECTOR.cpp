@@ -1,5 +1,6 @@
 #include "VECTOR.h"
 
+#include "binaryFile.h"
 #include "binaryRecord.h"
 #include "writtenFile.h"
 
