@@ -218,6 +218,14 @@ TEST(WrittenFile, ASymbolicLinkIsWrittenThrough)
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_TRUE(fileExists(target));
   EXPECT_EQ(entriesOf(folder.path("")), (std::vector<std::string>{"link", "target"}));
+
+  // A link to nothing yet makes the file it names, as fopen does.
+  const std::string dangling = folder.path("dangling");
+  ASSERT_EQ(symlink(folder.path("made").c_str(), dangling.c_str()), 0);
+  ASSERT_TRUE(writeThrough(dangling, "made through the link"));
+  ASSERT_EQ(lstat(dangling.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(textOf(folder.path("made")), "made through the link");
 }
 
 TEST(WrittenFile, DevicesAreWrittenThroughAndStay)
