@@ -140,12 +140,12 @@ bool closeWrittenFile(std::FILE* file, const char* filename, bool written, bool*
   // so that a crash of the machine cannot leave the name on an empty or
   // partial file where a good one was (file systems may write the rename
   // before the data). bench_written_files measured the flush on the
-  // development machine's disk at 0.4 to 1.5 ms for a 32 KB field file
-  // (2.5 to 5 times the write), 3 to 5 ms for a 2 MB one (about twice the
-  // write) and 9 to 14 ms for an 800 by 800 PNG (an eighth to a sixth
-  // more); the temporary and the rename alone cost about 0.04 ms. That is
-  // cheap where a file the user had is at stake, and not where there is
-  // none: a new name (a time-stamped picture, a file per step) is not
+  // development machine's disk, quiet to busy, at 0.4 to 6 ms for a 32 KB
+  // field file (2.5 to 5 times the write), 3 to 7 ms for a 2 MB one (about
+  // twice the write) and 9 to 14 ms for an 800 by 800 PNG (an eighth to a
+  // sixth more); the temporary and the rename alone cost about 0.05 ms.
+  // That is cheap where a file the user had is at stake, and not where there
+  // is none: a new name (a time-stamped picture, a file per step) is not
   // flushed, since a crash can then lose only the new file, never an old
   // one. The folder is not flushed either: a crash may lose the rename,
   // which leaves the old file.
