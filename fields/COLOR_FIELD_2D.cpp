@@ -166,7 +166,7 @@ void COLOR_FIELD_2D::readPNG(const std::string& filename)
 bool COLOR_FIELD_2D::tryReadPNG(const std::string& filename)
 {
   imageFiles::PngImage image;
-  const imageFiles::PngRead read = imageFiles::readPng(filename, image);
+  const imageFiles::PngRead read = imageFiles::readPng(filename, image, true);
   if (read == imageFiles::PngRead::unsupported) {
     PRINT_LOCATION_LINE();
     std::printf(" PNG color type is unsupported! \n");

@@ -26,8 +26,10 @@
 // and a JPEG that cannot be created or written whole, end the program with
 // status 1 (tryReadPNG reports the same reading failures and returns false);
 // any other PNG failure is reported and leaves the field as it was; a PNG or
-// PPM that cannot be created or written whole is reported. A file that was
-// not written whole is removed, unless it is not a regular file (/dev/full).
+// PPM that cannot be created or written whole is reported. A file is
+// replaced only once it is written whole: a failure leaves the name on the
+// file it held, or on none; a link, a device (/dev/full) or a FIFO is
+// written through (writtenFile.h).
 #ifndef COLOR_FIELD_2D_H
 #define COLOR_FIELD_2D_H
 
@@ -92,7 +94,10 @@ public:
   void readPNG(const std::string& filename);
   // The same read, with the same messages, for callers that must keep going:
   // a file that cannot be opened, a palette image or a damaged file returns
-  // false with the field (its size and every cell) as it was.
+  // false with the field (its size and every cell) as it was. A name that is
+  // not a regular file (a folder, a FIFO, a device) is refused at once, with
+  // a message that says what it is, so that a FIFO never holds the caller
+  // up waiting for a writer.
   bool tryReadPNG(const std::string& filename);
   void writePNG(const std::string& filename);
   void writeJPG(const std::string& filename);

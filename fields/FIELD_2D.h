@@ -34,8 +34,9 @@
 // damaged field file and a palette PNG end the program with status 1 after
 // their message; any other PNG failure is reported and leaves the field as
 // it was; writePNG, writeMatlab and writePPM report a file they cannot create
-// or write whole, and return. A file that was not written whole is removed,
-// unless it is not a regular file (/dev/full).
+// or write whole, and return. A file is replaced only once it is written
+// whole: a failure leaves the name on the file it held, or on none; a link,
+// a device (/dev/full) or a FIFO is written through (writtenFile.h).
 #ifndef FIELD_2D_H
 #define FIELD_2D_H
 

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace imageFiles {
 
@@ -59,6 +61,43 @@ long long regularFileSize(std::FILE* file)
   struct stat status;
   if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
   return status.st_size;
+}
+
+// What a name leads to that is not a regular file, for a message.
+const char* kindOfFile(mode_t mode)
+{
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+
+// Opens a regular file for binary reading, and nothing else: the name is
+// looked at first, so that a device is not even opened, and opened without
+// waiting (a FIFO with no writer would hold the open up), so that a name
+// that turns into a FIFO in between is refused too. *kind names what was
+// refused; it stays null when the file simply cannot be opened.
+std::FILE* openRegularFile(const char* filename, const char** kind)
+{
+  *kind = nullptr;
+  struct stat status;
+  if (stat(filename, &status) == 0 && !S_ISREG(status.st_mode)) {
+    *kind = kindOfFile(status.st_mode);
+    return nullptr;
+  }
+  const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    *kind = kindOfFile(status.st_mode);
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
 }
 
 bool decodePng(PngReadJob* job)
@@ -187,17 +226,18 @@ bool encodePng(PngWriteJob* job)
   return true;
 }
 
-// What the libjpeg error exit removes before the program ends: the file
-// being written, when it is a regular file.
+// What the libjpeg error exit finishes before the program ends: the file
+// being written, as a failed one (its temporary is removed, an old file of
+// that name stays).
 struct JpegTarget {
+  std::FILE* file;
   const char* filename;
-  bool regular;
 };
 
-void removePartialJpeg(void* context)
+void abandonJpeg(void* context)
 {
   const JpegTarget* target = static_cast<const JpegTarget*>(context);
-  if (target->regular) std::remove(target->filename);
+  closeWrittenFile(target->file, target->filename, false);
 }
 
 }
@@ -213,7 +253,7 @@ const char* pngColorTypeLine(int colorType)
   }
 }
 
-PngRead readPng(const std::string& filename, PngImage& image)
+PngRead readPng(const std::string& filename, PngImage& image, bool regularFileOnly)
 {
   image = PngImage();
   std::printf(" Reading in PNG file %s\n", filename.c_str());
@@ -221,7 +261,13 @@ PngRead readPng(const std::string& filename, PngImage& image)
 
   PngReadJob job = {};
   job.filename = filename.c_str();
-  job.file = std::fopen(filename.c_str(), "rb");
+  const char* refused = nullptr;
+  job.file = regularFileOnly ? openRegularFile(job.filename, &refused) : std::fopen(job.filename, "rb");
+  if (refused) {
+    std::printf("[read_png_file] File %s is %s, not a regular file\n", job.filename, refused);
+    std::fflush(stdout);
+    return PngRead::failed;
+  }
   if (!job.file) {
     std::printf("[read_png_file] File %s could not be opened for reading\n", filename.c_str());
     std::fflush(stdout);
@@ -259,7 +305,7 @@ void writePng(const std::string& filename, int width, int height, int colorType,
   job.width = width;
   job.height = height;
   job.colorType = colorType;
-  job.file = std::fopen(filename.c_str(), "wb");
+  job.file = openWrittenFile(filename.c_str(), "wb");
   if (!job.file) {
     std::printf("[write_png_file] File %s could not be opened for writing\n", filename.c_str());
     std::fflush(stdout);
@@ -285,22 +331,22 @@ JpegWrite writeJpeg(const std::string& filename, int width, int height,
 {
   std::printf(" Writing out JPG file %s\n", filename.c_str());
   std::fflush(stdout);
-  std::FILE* file = std::fopen(filename.c_str(), "wb");
+  std::FILE* file = openWrittenFile(filename.c_str(), "wb");
   if (!file) return JpegWrite::notOpened;
 
-  JpegTarget target = {filename.c_str(), isRegularFile(file)};
+  JpegTarget target = {file, filename.c_str()};
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
   unsigned char* const pixels = const_cast<unsigned char*>(rgb.data());
   compressRgbJpeg(file, width, height, 100,
                   [pixels, rowBytes](JDIMENSION k) { return pixels + k * rowBytes; },
-                  removePartialJpeg, &target);
+                  abandonJpeg, &target);
   return closeWrittenFile(file, filename.c_str(), true) ? JpegWrite::written : JpegWrite::notWritten;
 }
 
 void writePpm(const std::string& filename, int width, int height,
               const std::vector<unsigned char>& rgb)
 {
-  std::FILE* file = std::fopen(filename.c_str(), "wb");
+  std::FILE* file = openWrittenFile(filename.c_str(), "wb");
   if (!file) {
     std::printf(" Could not open file %s\n", filename.c_str());
     std::fflush(stdout);

@@ -10,9 +10,10 @@
 //
 // Failures: messages go to standard output, as the field classes document;
 // libpng's and libjpeg's own diagnostics go to standard error. A PNG that
-// cannot be read leaves the caller's image empty; a PNG that cannot be
-// written leaves no file behind. libjpeg's standard error manager ends the
-// program on a compression error.
+// cannot be read leaves the caller's image empty. Every writer writes
+// through openWrittenFile (writtenFile.h): a file that cannot be written
+// whole leaves the name as it was (the old file, or none). libjpeg's
+// standard error manager ends the program on a compression error.
 #ifndef IMAGE_FILES_H
 #define IMAGE_FILES_H
 
@@ -122,8 +123,11 @@ enum class PngRead {
 // every gray, RGB, gray-with-alpha and RGB-with-alpha file arrives as bytes.
 // A file that cannot be opened and every failure print their message here;
 // the caller decides whether the program goes on. `image` is empty unless
-// the result is `decoded`.
-PngRead readPng(const std::string& filename, PngImage& image);
+// the result is `decoded`. With `regularFileOnly`, a name that is not a
+// regular file (a folder, a FIFO, a device, a socket) is refused without
+// being read or waited on: "[read_png_file] File <name> is a FIFO, not a
+// regular file" (or "a folder", ...), and the result is `failed`.
+PngRead readPng(const std::string& filename, PngImage& image, bool regularFileOnly = false);
 
 // " PNG color type is gray" and its siblings, or nullptr for a color type
 // that the fields do not read.
@@ -131,7 +135,7 @@ const char* pngColorTypeLine(int colorType);
 
 // Writes an 8-bit PNG of the given color type (gray or RGB) from `bytes`,
 // rows top first, after printing " Writing out PNG file <name>". Failures
-// print their message, remove what was written of the file and return.
+// print their message, remove what was written and return.
 void writePng(const std::string& filename, int width, int height, int colorType,
               const std::vector<unsigned char>& bytes);
 
@@ -140,16 +144,16 @@ enum class JpegWrite { written, notOpened, notWritten };
 // Writes an RGB JPEG of quality 100, baseline, from `rgb`, rows top first,
 // after printing " Writing out JPG file <name>". `notOpened`: nothing was
 // written and nothing more printed. `notWritten`: the file could not be
-// written whole (closing it failed) and has been removed. A libjpeg error
-// (a full disk among them) prints libjpeg's message, removes what was
-// written of a regular file and ends the program.
+// written whole (closing it failed) and what was written is removed. A
+// libjpeg error (a full disk among them) prints libjpeg's message, removes
+// what was written and ends the program.
 JpegWrite writeJpeg(const std::string& filename, int width, int height,
                     const std::vector<unsigned char>& rgb);
 
 // Writes a binary PPM (P6) from `rgb`, rows in the order given. A file that
 // cannot be created prints " Could not open file <name>" and nothing is
 // written; a file that cannot be written whole (a full disk) prints
-// " Could not write file <name>" and what was written of it is removed;
+// " Could not write file <name>" and what was written is removed;
 // otherwise nothing is printed.
 void writePpm(const std::string& filename, int width, int height,
               const std::vector<unsigned char>& rgb);

@@ -1,5 +1,6 @@
 #include "MATRIX.h"
 
+#include "binaryFile.h"
 #include "binaryRecord.h"
 #include "writtenFile.h"
 
@@ -130,7 +131,7 @@ namespace {
 std::string readRecord(FILE* file, int32_t& rows, int32_t& cols, std::unique_ptr<float[]>& entries)
 {
   std::string problem;
-  if (!binaryRecord::readCount(file, rows) || !binaryRecord::readCount(file, cols))
+  if (!binaryFile::readCount(file, rows) || !binaryFile::readCount(file, cols))
     return "fewer than the 8 bytes of its two counts are there";
   if (rows < 0 || cols < 0)
     return "its shape " + std::to_string(rows) + " x " + std::to_string(cols) + " is negative";
@@ -186,14 +187,14 @@ void MATRIX::read(FILE* file)
 
 void MATRIX::write(const char* filename)
 {
-  FILE* file = std::fopen(filename, "wb");
+  FILE* file = openWrittenFile(filename, "wb");
   if (file == nullptr) {
     std::printf(" Could not open file %s\n", filename);
     std::fflush(stdout);
     return;
   }
-  bool written = binaryRecord::writeCount(file, _rows) && binaryRecord::writeCount(file, _cols);
-  written = binaryRecord::writeEntries(file, _values, entries()) && written;
+  bool written = binaryFile::writeCount(file, _rows) && binaryFile::writeCount(file, _cols);
+  written = binaryFile::writeValues(file, _values, entries()) && written;
   if (!closeWrittenFile(file, filename, written)) {
     std::printf(" Could not write file %s\n", filename);
     std::fflush(stdout);
@@ -203,8 +204,8 @@ void MATRIX::write(const char* filename)
 void MATRIX::write(FILE* file)
 {
   const bool failedBefore = std::ferror(file);
-  bool written = binaryRecord::writeCount(file, _rows) && binaryRecord::writeCount(file, _cols);
-  written = binaryRecord::writeEntries(file, _values, entries()) && written;
+  bool written = binaryFile::writeCount(file, _rows) && binaryFile::writeCount(file, _cols);
+  written = binaryFile::writeValues(file, _values, entries()) && written;
   if (!written && !failedBefore) {
     std::printf(" Could not write matrix record to stream\n");
     std::fflush(stdout);
@@ -304,23 +305,7 @@ void MATRIX::clampToZero(float tolerance)
 
 void MATRIX::writeMatlab(std::string filename, std::string variableName)
 {
-  FILE* file = std::fopen(filename.c_str(), "w");
-  if (file == nullptr) {
-    std::printf(" Could not open file %s\n", filename.c_str());
-    std::fflush(stdout);
-    return;
-  }
-  std::fprintf(file, "%s = [", variableName.c_str());
-  for (int r = 0; r < _rows; r++) {
-    for (int c = 0; c < _cols; c++)
-      std::fprintf(file, "%f ", static_cast<double>(_values[r * _cols + c]));
-    std::fprintf(file, "; ");
-  }
-  std::fprintf(file, "];\n");
-  if (!closeWrittenFile(file, filename.c_str(), true)) {
-    std::printf(" Could not write file %s\n", filename.c_str());
-    std::fflush(stdout);
-  }
+  binaryFile::writeMatlabText(filename, variableName, _values, _rows, _cols, "%f ", "; ");
 }
 
 namespace {
@@ -333,6 +318,10 @@ Iterator orderableEnd(Iterator begin, Iterator end, IsNaN isNaN)
   if (std::none_of(begin, end, isNaN)) return end;
   return std::partition(begin, end, [&](const auto& x) { return !isNaN(x); });
 }
+
+// Whether a double rounds to a finite float: below 2^128 - 2^103, halfway
+// between the largest float and 2^128, which rounds to infinity.
+bool fitsInFloat(double value) { return std::fabs(value) < 0x1.ffffffp127; }
 
 }  // namespace
 
@@ -375,6 +364,16 @@ void MATRIX::eigensystem(VECTOR& values, MATRIX& vectors)
   if (info != 0) {
     PRINT_LOCATION_LINE();
     std::printf(" eigenvalue solver bombed!\n");
+  } else if (!std::all_of(parts.begin(), parts.begin() + N, fitsInFloat) ||
+             !std::all_of(left.begin(), left.end(), fitsInFloat)) {
+    // Entries near the largest float give eigenvalues beyond it (the 2 by 2
+    // matrix of 3e38 has 6e38): no float holds them, and infinities are no
+    // result. Reported like a matrix the solver refuses, with zeros out.
+    PRINT_LOCATION_LINE();
+    std::printf(" Eigenvalues or eigenvectors overflow single precision! \n");
+    info = N + 1;
+    std::fill(parts.begin(), parts.end(), 0.0);
+    std::fill(left.begin(), left.end(), 0.0);
   }
   std::printf(" Error value: %d\n", info);
   std::fflush(stdout);

@@ -20,9 +20,10 @@
 // File failures are reported with one line on standard output: read() by
 // name returns false, and every reader leaves the matrix as it was when the
 // file is missing or its record is damaged. The writers by name return
-// after their report, and remove a regular file that they could not
-// finish. eigensystem() reports a matrix that is not square, and a failure
-// of the solver, on standard output.
+// after their report; a file they could not finish leaves the name as it
+// was (writtenFile.h). eigensystem() reports a matrix that is not square, a
+// failure of the solver and a result that overflows single precision, on
+// standard output.
 #ifndef MATRIX_H
 #define MATRIX_H
 
@@ -107,7 +108,11 @@ public:
   // A v = lambda v. Computed in double by LAPACK's dgeev; complex pairs are
   // reported by their real part. Prints " Error value: " and the solver's
   // status on every call; a matrix that is not square is reported and both
-  // outputs are left alone.
+  // outputs are left alone. A matrix with a NaN or infinite entry (error
+  // value -4, the solver's status for a bad matrix), and a result that
+  // single precision cannot hold (an eigenvalue or eigenvector entry beyond
+  // the largest float; error value N + 1, beyond every status the solver
+  // gives) are reported, and both outputs then hold zeros.
   void eigensystem(VECTOR& values, MATRIX& vectors);
 
 private:

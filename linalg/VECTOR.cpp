@@ -1,5 +1,6 @@
 #include "VECTOR.h"
 
+#include "binaryFile.h"
 #include "binaryRecord.h"
 #include "writtenFile.h"
 
@@ -80,7 +81,7 @@ bool VECTOR::read(const char* filename)
   int32_t count = 0;
   std::unique_ptr<float[]> entries;
   std::string problem;
-  if (!binaryRecord::readCount(file, count))
+  if (!binaryFile::readCount(file, count))
     problem = "it is shorter than the 4-byte count";
   else if (count < 0)
     problem = "its count " + std::to_string(count) + " is negative";
@@ -103,7 +104,7 @@ void VECTOR::read(FILE* file)
   int32_t count = 0;
   std::unique_ptr<float[]> entries;
   std::string problem;
-  if (!binaryRecord::readCount(file, count))
+  if (!binaryFile::readCount(file, count))
     problem = "fewer than the 4 bytes of a count are left";
   else if (count < 0)
     problem = "its count " + std::to_string(count) + " is negative";
@@ -121,14 +122,14 @@ void VECTOR::read(FILE* file)
 
 void VECTOR::write(const char* filename)
 {
-  FILE* file = std::fopen(filename, "wb");
+  FILE* file = openWrittenFile(filename, "wb");
   if (file == nullptr) {
     std::printf(" Could not open file %s!\n", filename);
     std::fflush(stdout);
     return;
   }
-  bool written = binaryRecord::writeCount(file, _size);
-  written = binaryRecord::writeEntries(file, _values, _size) && written;
+  bool written = binaryFile::writeCount(file, _size);
+  written = binaryFile::writeValues(file, _values, _size) && written;
   if (!closeWrittenFile(file, filename, written)) {
     std::printf(" Could not write file %s!\n", filename);
     std::fflush(stdout);
@@ -138,8 +139,8 @@ void VECTOR::write(const char* filename)
 void VECTOR::write(FILE* file)
 {
   const bool failedBefore = std::ferror(file);
-  bool written = binaryRecord::writeCount(file, _size);
-  written = binaryRecord::writeEntries(file, _values, _size) && written;
+  bool written = binaryFile::writeCount(file, _size);
+  written = binaryFile::writeValues(file, _values, _size) && written;
   if (!written && !failedBefore) {
     std::printf(" Could not write vector record to stream!\n");
     std::fflush(stdout);
@@ -148,19 +149,7 @@ void VECTOR::write(FILE* file)
 
 void VECTOR::writeMatlab(std::string filename, std::string variableName)
 {
-  FILE* file = std::fopen(filename.c_str(), "w");
-  if (file == nullptr) {
-    std::printf(" Could not open file %s\n", filename.c_str());
-    std::fflush(stdout);
-    return;
-  }
-  std::fprintf(file, "%s = [", variableName.c_str());
-  for (int i = 0; i < _size; i++) std::fprintf(file, "%8.16f ", static_cast<double>(_values[i]));
-  std::fprintf(file, "];\n");
-  if (!closeWrittenFile(file, filename.c_str(), true)) {
-    std::printf(" Could not write file %s\n", filename.c_str());
-    std::fflush(stdout);
-  }
+  binaryFile::writeMatlabText(filename, variableName, _values, 1, _size, "%8.16f ", "");
 }
 
 VECTOR& VECTOR::operator=(VECTOR v)

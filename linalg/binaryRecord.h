@@ -1,39 +1,38 @@
-// Pieces of the binary records that VECTOR and MATRIX share: signed 32-bit
-// counts and entries stored as doubles, in the host's little-endian layout.
-//
-// The readers never trust a count further than the data that is really
-// there: a small record (up to a few thousand entries) is read without
-// asking the stream anything; a larger one is only allocated after the
-// remaining length of a seekable stream has been checked, and on a pipe it
-// is read in bounded chunks into an array that grows with the data. A
-// damaged count can neither make them allocate much more than the stream
-// holds nor leave entries uninitialised.
+// The entries of a VECTOR or MATRIX record, read through the toolkit's one
+// counted reader (binaryFile.h), with the record readers' wording of what is
+// wrong with a damaged record.
 #ifndef BINARY_RECORD_H
 #define BINARY_RECORD_H
+
+#include "binaryFile.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-              "the binary records are stored in the host's layout, which must be little-endian");
-
 namespace binaryRecord {
 
-// False when fewer than 4 bytes are left.
-bool readCount(FILE* file, int32_t& count);
-bool writeCount(FILE* file, int32_t count);
-
-// Reads count doubles (count >= 0) and rounds each to the nearest float.
-// On success entries holds them (a zero-length array for count 0). On a
+// Reads count doubles (count >= 0), each rounded to the nearest float. On a
 // short stream it returns false, leaves entries empty and describes the
 // shortfall in problem.
-bool readEntries(FILE* file, int64_t count, std::unique_ptr<float[]>& entries,
-                 std::string& problem);
-
-// Writes count floats widened to double; false if the stream refused bytes.
-bool writeEntries(FILE* file, const float* entries, int64_t count);
+inline bool readEntries(std::FILE* file, std::int64_t count, std::unique_ptr<float[]>& entries,
+                        std::string& problem)
+{
+  const binaryFile::ValuesRead read = binaryFile::readValues(file, count, entries);
+  switch (read.outcome) {
+  case binaryFile::ValuesRead::complete: return true;
+  case binaryFile::ValuesRead::tooFewLeft:
+    problem = "its count announces " + std::to_string(count) + " entries but only " +
+              std::to_string(read.found) + " follow";
+    return false;
+  case binaryFile::ValuesRead::endedEarly:
+    problem = "only " + std::to_string(read.found) + " of its " + std::to_string(count) +
+              " entries follow";
+    return false;
+  }
+  return false;
+}
 
 }  // namespace binaryRecord
 

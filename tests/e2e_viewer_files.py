@@ -2,7 +2,10 @@
 """Keys 'r' and 'w' in the real window: input.png of another aspect ratio is
 read and shown with the camera unchanged, the field (painted cells
 included) is written to output_<seconds>.png; an input.png that cannot be
-read (a palette image, a damaged file) is reported and changes nothing."""
+read (a palette image, a damaged file) is reported and changes nothing; an
+input.png that is not a file (a FIFO, a folder, a device) is refused at once
+and the window keeps responding."""
+import errno
 import glob
 import os
 import re
@@ -13,7 +16,7 @@ import numpy as np
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from viewer_harness import Viewer, check, is_background, run, window_of_cell  # noqa: E402
+from viewer_harness import Viewer, check, is_background, is_red, run, window_of_cell  # noqa: E402
 
 
 def written_pictures(v):
@@ -166,5 +169,52 @@ def test_unreadable_input_png_keeps_the_picture(x):
         check(np.array_equal(written, painted), "the written field differs from the painted picture")
 
 
+def test_input_png_that_is_not_a_file_is_refused_at_once(x):
+    # A FIFO would hold a reader's open up until a writer comes: 'r' must
+    # not wait for one. The '?' of sync() is answered only once 'r' has
+    # returned, and a painted cell shows only while the window is drawn.
+    def make_fifo(path):
+        os.mkfifo(path)
+
+    def make_folder(path):
+        os.mkdir(path)
+
+    def make_device(path):
+        os.symlink("/dev/zero", path)
+
+    cases = [("FIFO", make_fifo, "a FIFO"), ("folder", make_folder, "a folder"),
+             ("device", make_device, "a character device")]
+    with Viewer(x, setup=lambda workdir: make_fifo(os.path.join(workdir, "input.png"))) as v:
+        for number, (name, make, kind) in enumerate(cases):
+            path = v.path("input.png")
+            if number > 0:
+                os.rmdir(path) if os.path.isdir(path) and not os.path.islink(path) else os.remove(path)
+                make(path)
+            before = v.output_without_banners()
+            v.point(400, 400)
+            v.key("r")
+            v.sync()
+            printed = v.output_without_banners()[len(before):]
+            check(printed == " Reading in PNG file input.png\n"
+                  f"[read_png_file] File input.png is {kind}, not a regular file\n",
+                  f"{name}: output {printed!r}")
+            check(v.alive(), f"{name}: the viewer ended")
+            cell = (10 + 20 * number, 50)
+            cx, cy = window_of_cell(*cell)
+            v.xdotool("mousemove", "--window", v.window, str(cx), str(cy),
+                      "keydown", "shift", "click", "1", "keyup", "shift")
+            v.wait_for_picture(lambda image: bool(is_red(image[cy, cx])),
+                               f"{name}: cell {cell} painted after 'r'")
+            if name == "FIFO":
+                # Nobody holds the FIFO open for reading: a writer that does
+                # not wait finds no reader.
+                try:
+                    os.close(os.open(path, os.O_WRONLY | os.O_NONBLOCK))
+                    check(False, "the viewer holds input.png open for reading")
+                except OSError as error:
+                    check(error.errno == errno.ENXIO, f"opening the FIFO: {error}")
+
+
 if __name__ == "__main__":
-    run([test_wide_input_png, test_tall_input_png, test_unreadable_input_png_keeps_the_picture])
+    run([test_wide_input_png, test_tall_input_png, test_unreadable_input_png_keeps_the_picture,
+         test_input_png_that_is_not_a_file_is_refused_at_once])

@@ -212,6 +212,29 @@ TEST(EIGENPAIR, NonFiniteEntriesAreRefusedWithoutEndingTheProgram)
   }
 }
 
+TEST(EIGENPAIR, ResultsBeyondSinglePrecisionAreReported)
+{
+  // [[3e38, 3e38], [3e38, 3e38]] has the eigenvalues 0 and 6e38, which no
+  // float holds; [[1e38, 1e38], [1e38, 1e38]] has 2e38, which one does.
+  const Decomposition over = decompose(matrixOf({{3e38f, 3e38f}, {3e38f, 3e38f}}));
+  EXPECT_TRUE(testing::internal::RE::FullMatch(
+      over.printed,
+      "MATRIX\\.cpp eigensystem [0-9]+ : \n Eigenvalues or eigenvectors overflow single precision! \n"
+      " Error value: 3\n"))
+      << over.printed;
+  ASSERT_EQ(over.values.size(), 2);
+  ASSERT_EQ(over.vectors.rows(), 2);
+  ASSERT_EQ(over.vectors.cols(), 2);
+  for (int i = 0; i < 2; i++) EXPECT_EQ(over.values[i], 0) << "eigenvalue " << i;
+  for (int i = 0; i < 4; i++) EXPECT_EQ(over.vectors.data()[i], 0) << "vector entry " << i;
+
+  const Decomposition near = decompose(matrixOf({{1e38f, 1e38f}, {1e38f, 1e38f}}));
+  EXPECT_EQ(near.printed, " Error value: 0\n");
+  ASSERT_EQ(near.values.size(), 2);
+  EXPECT_NEAR(near.values[0] / 1e38f, 0.0f, 1e-6f);
+  EXPECT_NEAR(near.values[1] / 2e38f, 1.0f, 1e-6f);
+}
+
 double dot(const std::vector<double>& a, const std::vector<double>& b)
 {
   double s = 0;

@@ -9,6 +9,7 @@
 #include "COLOR_FIELD_2D.h"
 #include "FIELD_2D.h"
 #include "fields_files_support.h"
+#include "unprivilegedUser.h"
 
 #include <gtest/gtest.h>
 
@@ -131,19 +132,26 @@ TEST(FieldWriters, AFileThatCannotBeMadeIsReportedAndNothingIsLeft)
 
 TEST(FieldWriters, AFolderWithoutWritePermissionIsReported)
 {
-  // Permissions do not stop the superuser, who runs these tests in some
-  // containers: there the case would prove nothing.
-  if (geteuid() == 0) GTEST_SKIP() << "running as root, which may write into any folder";
+  // Permissions do not stop the superuser, who runs these tests in CI: there
+  // each writer runs in a child that has become an unprivileged user.
+  const UnprivilegedUser user = unprivilegedUser();
+  if (!user.problem.empty()) GTEST_SKIP() << user.problem;
   ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path("").c_str(), 0755), 0);
   const std::string locked = folder.path("locked");
   std::filesystem::create_directory(locked);
   ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
   const std::string name = locked + "/out";
+  const int couldNotDrop = 98;
   for (const Writer& w : writers()) {
-    const ChildEnd end = writeInChild(w, name);
+    const ChildEnd end = writeInChild(w, name, [&] {
+      if (!becomeUnprivileged(user) || access(locked.c_str(), W_OK) == 0) _exit(couldNotDrop);
+    });
+    ASSERT_NE(end.status, couldNotDrop) << w.name << ": the child could still write into the folder";
     EXPECT_EQ(end.status, w.status) << w.name;
     expectLines(end.out, w.cannotOpen, name, w.name);
     EXPECT_FALSE(fileExists(name)) << w.name;
+    EXPECT_TRUE(std::filesystem::is_empty(locked)) << w.name << ": a temporary is left";
   }
   chmod(locked.c_str(), 0755);
 }
@@ -181,6 +189,32 @@ TEST(FieldWriters, AFileThatFillsUpPartWayIsRemoved)
     expectLines(end.out, w.cannotWrite, name, w.name);
     EXPECT_NE(end.err.find(w.stderrText), std::string::npos) << w.name << ": " << end.err;
     EXPECT_FALSE(fileExists(name)) << w.name << ": the partial file is still there";
+  }
+}
+
+TEST(FieldWriters, AFileThatFillsUpPartWayKeepsTheOldFile)
+{
+  // The same failure with a file of that name already there: it stays byte
+  // for byte, with its permissions, and no temporary is left beside it.
+  const std::vector<unsigned char> old = {'o', 'l', 'd', 0, 255, '\n'};
+  for (const Writer& w : writers()) {
+    ScratchFolder folder;
+    const std::string name = folder.path("out");
+    writeFileBytes(name, old);
+    ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+    const ChildEnd end = writeInChild(w, name, [] {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit = {1000, 1000};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(end.status, w.status) << w.name;
+    expectLines(end.out, w.cannotWrite, name, w.name);
+    EXPECT_EQ(fileBytes(name), old) << w.name << ": the old file changed";
+    struct stat status = {};
+    ASSERT_EQ(stat(name.c_str(), &status), 0) << w.name;
+    EXPECT_EQ(status.st_mode & 07777, 0640u) << w.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path("")), {}), 1)
+        << w.name << ": a temporary is left";
   }
 }
 

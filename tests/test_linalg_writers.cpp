@@ -5,6 +5,7 @@
 #include "MATRIX.h"
 #include "VECTOR.h"
 #include "linalg_test_support.h"
+#include "unprivilegedUser.h"
 
 #include <gtest/gtest.h>
 
@@ -111,20 +112,28 @@ TEST(LinalgWriters, PlacesThatCannotBeOpenedAreReported)
   }
 }
 
+// Runs in a child of its own that has become an unprivileged user when the
+// test runs as root (root writes into any folder whatever its mode). Its
+// status says what went wrong: 5, it could not give up root or could still
+// write into the folder; 2, the wrong message; 3, a file was made.
+void writeAsUnprivilegedUser(const UnprivilegedUser& user, const Writer& w, const std::string& folder)
+{
+  if (!becomeUnprivileged(user) || access(folder.c_str(), W_OK) == 0) std::_Exit(5);
+  const std::string path = folder + "/out";
+  const std::string out = printedBy([&] { w.write(path); });
+  if (out != " Could not open file " + path + w.end) std::_Exit(2);
+  std::_Exit(exists(path) ? 3 : 0);
+}
+
 TEST(LinalgWriters, ReadOnlyFolderIsReported)
 {
+  const UnprivilegedUser user = unprivilegedUser();
+  if (!user.problem.empty()) GTEST_SKIP() << user.problem;
   Scratch scratch;
   ASSERT_EQ(chmod(scratch.path().c_str(), 0555), 0);
-  if (access(scratch.path().c_str(), W_OK) == 0) {
-    // Root writes into any folder whatever its mode; the folder that does
-    // not exist and the folder that is a file cover this case there.
-    GTEST_SKIP() << "a read-only folder is writable for this user (root?): nothing to test";
-  }
   for (const Writer& w : writers()) {
-    const std::string path = scratch / "out";
-    const std::string out = printedBy([&] { w.write(path); });
-    EXPECT_EQ(out, " Could not open file " + path + w.end) << w.name;
-    EXPECT_FALSE(exists(path)) << w.name;
+    EXPECT_EXIT(writeAsUnprivilegedUser(user, w, scratch.path()), testing::ExitedWithCode(0), "") << w.name;
+    EXPECT_FALSE(exists(scratch / "out")) << w.name;
   }
 }
 
@@ -166,6 +175,22 @@ TEST(LinalgWriters, HalfWrittenFileIsRemoved)
     const std::string path = scratch / "partial";
     EXPECT_EXIT(writeUnderFileSizeLimit(w, path, false), testing::ExitedWithCode(0), "") << w.name;
     EXPECT_FALSE(exists(path)) << w.name;
+  }
+}
+
+// The same failure with a file of that name already there: the old file
+// stays byte for byte and no temporary is left beside it.
+TEST(LinalgWriters, HalfWrittenFileKeepsTheOldFile)
+{
+  for (const Writer& w : writers()) {
+    Scratch scratch;
+    const std::string path = scratch / "kept";
+    const std::string old("old\0record", 10);
+    writeBytes(path, old);
+    EXPECT_EXIT(writeUnderFileSizeLimit(w, path, true), testing::ExitedWithCode(0), "") << w.name;
+    EXPECT_EQ(fileBytes(path), old) << w.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1)
+        << w.name << ": a temporary is left";
   }
 }
 

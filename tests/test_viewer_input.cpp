@@ -670,7 +670,7 @@ TEST_F(ViewerFileKeys, ReadKeyKeepsTheSessionWhenInputPngCannotBeRead)
   const Case cases[] = {
     {"missing", [] {}, reading + "\\[read_png_file\\] File input.png could not be opened for reading\n"},
     {"a folder", [] { std::filesystem::create_directory("input.png"); },
-     reading + "\\[read_png_file\\] File input.png is not recognized as a PNG file\n"},
+     reading + "\\[read_png_file\\] File input.png is a folder, not a regular file\n"},
     {"palette",
      [] { writeBytes("input.png", std::string(reinterpret_cast<const char*>(palettePng), sizeof palettePng)); },
      reading + "COLOR_FIELD_2D\\.cpp tryReadPNG [0-9]+ : \n PNG color type is unsupported! \n"},

@@ -22,7 +22,9 @@ void readInputPicture()
 {
   // A key press never costs the session: a missing, unreadable, palette or
   // damaged input.png is reported, and the field, its size and the camera
-  // stay as they were.
+  // stay as they were. A name that is not a file (a FIFO, a folder, a
+  // device) is refused without being opened for long: a FIFO would hold
+  // the window up until some writer came.
   if (!field.tryReadPNG("input.png")) return;
   xRes = field.xRes();
   yRes = field.yRes();
