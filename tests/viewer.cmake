@@ -24,3 +24,8 @@ add_field_viewer_exercise(exercise_probe exerciseProbe.cpp)
 add_python_test(e2e_exercise_hooks e2e_exercise_hooks.py)
 set_property(TEST e2e_exercise_hooks APPEND PROPERTY
   ENVIRONMENT "EXERCISE_PROBE=$<TARGET_FILE:exercise_probe>")
+
+# What the viewer hands an exercise's hooks, without a display: the test
+# program defines the paint and key hooks itself.
+add_unit_test(test_exercise_hooks test_exercise_hooks.cpp)
+target_link_libraries(test_exercise_hooks PRIVATE viewer)
