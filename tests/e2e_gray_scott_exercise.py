@@ -9,6 +9,7 @@ import subprocess
 import sys
 
 import numpy as np
+from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from viewer_harness import (TIMEOUT, MapWatch, Viewer, cell_colors, check,  # noqa: E402
@@ -37,19 +38,23 @@ def gray_scott(x, *arguments):
 
 
 def picture_after_steps(x, arguments=(), keys=(), rates=None):
-    """The picture after STEPS presses of space, time stopped, following
-    `keys`; `rates` is the line those keys print last."""
+    """The picture that 'w' writes after STEPS presses of space, time
+    stopped, following `keys`; `rates` is the line those keys print last.
+    The written picture is the values as they are at the key, whatever
+    frame the window shows at that moment."""
     with gray_scott(x, *arguments) as v:
         v.point(400, 400)
         if keys:
             v.key(*keys)
             v.wait_for_output(f" {rates}\n")
-        v.key(*["space"] * STEPS)
+        v.key(*["space"] * STEPS, "w")
+        # Keys are handled in order, each to its end: the picture is written.
         v.sync()
-        image = v.screenshot()
-        v.sync()
-        check(np.array_equal(v.screenshot(), image), "the picture changes with time stopped")
-        return image
+        written = [f for f in v.files() if f.startswith("output_")]
+        check(len(written) == 1, f"files written: {v.files()}")
+        picture = np.asarray(Image.open(v.path(written[0])).convert("RGB"))
+        check(picture.shape == (200, 200, 3), f"picture of shape {picture.shape}")
+        return picture
 
 
 def test_keys_change_the_rates(x):

@@ -238,7 +238,9 @@ extern std::vector<std::string> exerciseHelp;
 // "(104, 95) = 0.2811", on a dark box that keeps it readable on any
 // colormap; 'w' writes the picture as shown. Key 'r' does not replace the
 // exercise's field: it goes to runKey('r', x, y), and when runKey does not
-// take it the viewer says so and reads nothing.
+// take it the viewer says so and reads nothing. Paint that runPaint leaves
+// to the viewer is painted into `field` and covered by the next upload: an
+// exercise in this view takes its paint into its own field.
 void showScalarField(const FIELD_2D& values, float low, float high,
                      COLORMAP map = COLORMAP::VIRIDIS);
 // Back to showing `field` as it is.
