@@ -13,7 +13,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from viewer_harness import (TIMEOUT, MapWatch, Viewer, cell_colors, check,  # noqa: E402
-                            is_background, run, wait_until)
+                            is_background, run)
 
 EXERCISE = os.path.abspath(os.environ["GRAY_SCOTT_EXERCISE"])
 HELP = (" space       - one step\n"
