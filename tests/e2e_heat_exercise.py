@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The heat example exercise in the real window, with real input: time
 stands still until 'a', runs frame after frame, stops on 'a' again; painted
-heat spreads; a movie recorded while time runs changes from frame to frame;
-bad arguments give the usage line and status 2."""
+heat shows at once and spreads; a movie recorded while time runs changes
+from frame to frame; bad arguments give the usage line and status 2 without
+a window."""
 import os
 import subprocess
 import sys
@@ -10,10 +11,13 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from viewer_harness import (TIMEOUT, Viewer, cell_colors, check, is_background,  # noqa: E402
-                            run, wait_until, window_of_cell)
+from viewer_harness import (TIMEOUT, MapWatch, Viewer, cell_colors, check,  # noqa: E402
+                            is_background, run, wait_until, window_of_cell)
 
 EXERCISE = os.path.abspath(os.environ["HEAT_EXERCISE"])
+HELP = (" space       - one step\n"
+        " c           - cool the whole plate\n"
+        " r           - take the heat from input.png's red\n")
 USAGE = ("usage: example_heat [cells [steps]]   cells: the plate's side, 2 to 2000 (100); "
          "steps: steps per frame, 1 to 100 (1)")
 
@@ -26,7 +30,7 @@ def plate_shown(image):
 
 
 def heat_exercise(x, *arguments):
-    return Viewer(x, program=EXERCISE, arguments=arguments, first_frame=plate_shown)
+    return Viewer(x, program=EXERCISE, arguments=arguments, first_frame=plate_shown, help=HELP)
 
 
 def settled(v):
@@ -70,21 +74,26 @@ def test_time_runs_only_between_two_presses_of_a(x):
         check(v.output_without_banners() == "", f"output {v.output()!r}")
 
 
-def painted(colors):
-    """Cells that show full red: painted, and not yet heat (viridis never
-    reaches full red)."""
-    return colors[..., 0] == 255
-
-
 def test_painted_heat_spreads(x):
     with heat_exercise(x) as v:
-        # Paint cells 8..12 of rows 9..11 with time stopped: painting sets red
-        # to 1 and keeps green and blue; time turns it into heat.
+        # With time stopped the hot square's middle is heat 1 exactly.
+        hot = cell_colors(v.screenshot())[50, 50]
+
+        def painted(colors):
+            return np.all(colors == hot, axis=-1)
+
+        # Paint cells 8..12 of rows 9..11 with time stopped: the paint goes to
+        # the exercise, which makes each cell hot at once.
         for row in (9, 10, 11):
             v.drag(window_of_cell(8, row), [window_of_cell(c, row) for c in range(9, 13)],
                    shift="held")
-        v.wait_for_picture(lambda image: painted(cell_colors(image)[9:12, 8:13]).all(),
-                           "the painted cells with full red")
+        image = v.wait_for_picture(lambda image: painted(cell_colors(image)[9:12, 8:13]).all(),
+                                   "the painted cells as hot as the square")
+        colors = cell_colors(image)
+        others = painted(colors)
+        others[9:12, 8:13] = False
+        others[40:60, 40:60] = False
+        check(not others.any(), f"cells outside the strokes are hot: {np.argwhere(others)[:5]}")
         v.key("a")
 
         def mirrored(colors, cx, cy):
@@ -94,8 +103,8 @@ def test_painted_heat_spreads(x):
 
         def spread(image):
             colors = cell_colors(image)
-            # The painted cells show heat now, and the cells around them are
-            # warmer than their mirror images.
+            # The painted heat spreads out of its cells, which cool, and
+            # the cells around them are warmer than their mirror images.
             return (not painted(colors[9:12, 8:13]).any()
                     and all(not np.array_equal(*mirrored(colors, cx, cy))
                             for cx, cy in ((7, 10), (11, 13), (11, 7))))
@@ -134,14 +143,17 @@ def test_movie_of_running_time_changes_every_frame(x):
 
 def test_bad_arguments_give_the_usage_and_status_2(x):
     cases = [["abc"], ["-3"], ["1"], ["100", "0"], ["100", "x"], ["12", "1", "1"]]
-    for arguments in cases:
-        result = subprocess.run([EXERCISE, *arguments], env=dict(x.env, LP_NUM_THREADS="2"),
-                                capture_output=True, text=True, timeout=TIMEOUT)
-        check(result.returncode == 2, f"{arguments}: status {result.returncode}")
-        lines = result.stderr.splitlines()
-        check(len(lines) == 2 and lines[0].startswith("example_heat: ") and lines[1] == USAGE,
-              f"{arguments}: standard error {result.stderr!r}")
-        check(result.stdout == "", f"{arguments}: output {result.stdout!r}")
+    with MapWatch(x) as watch:
+        for arguments in cases:
+            result, maps = watch.maps_during(lambda: subprocess.run(
+                [EXERCISE, *arguments], env=dict(x.env, LP_NUM_THREADS="2"),
+                capture_output=True, text=True, timeout=TIMEOUT))
+            check(result.returncode == 2, f"{arguments}: status {result.returncode}")
+            lines = result.stderr.splitlines()
+            check(len(lines) == 2 and lines[0].startswith("example_heat: ") and lines[1] == USAGE,
+                  f"{arguments}: standard error {result.stderr!r}")
+            check(result.stdout == "", f"{arguments}: output {result.stdout!r}")
+            check(maps == 0, f"{arguments}: {maps} windows mapped before the usage line")
 
 
 if __name__ == "__main__":

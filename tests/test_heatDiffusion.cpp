@@ -1,6 +1,6 @@
 // The heat example's simulation without a window: conservation with
 // insulated edges, the decay of cosine modes as the discrete Laplacian
-// predicts, the heat the user puts into the picture, and the command line.
+// predicts, the heat of a picture read, and the command line.
 #include "colormap.h"
 #include "heatDiffusion.h"
 
@@ -87,41 +87,14 @@ TEST(heatDiffusion, CosineModesDecayAsTheDiscreteLaplacianPredicts)
   }
 }
 
-TEST(heatDiffusion, ChangedCellsOfThePictureBecomeHeat)
+TEST(heatDiffusion, APictureBecomesHeatRedForRed)
 {
-  COLOR_FIELD_2D shown(3, 2);
-  for (int i = 0; i < 6; i++) shown[i] = VEC3F(0.2f, 0.4f, 0.6f);
   FIELD_2D heat(3, 2);
   heat = 0.5f;
-
-  // Painting sets red to 1 and leaves green and blue.
-  COLOR_FIELD_2D picture(shown);
-  picture(1, 0).x = 1.0f;
-  picture(2, 1).x = 1.0f;
-  takeHeatFromPicture(picture, shown, heat);
-  for (int y = 0; y < 2; y++)
-    for (int x = 0; x < 3; x++) {
-      const bool painted = (x == 1 && y == 0) || (x == 2 && y == 1);
-      EXPECT_EQ(heat(x, y), painted ? 1.0f : 0.5f) << "cell " << x << ", " << y;
-    }
-
-  // Painting shows on every color the exercise can show: viridis never
-  // reaches full red.
-  for (int i = 0; i < 256; i++) {
-    COLOR_FIELD_2D one(1, 1), paintedOne(1, 1);
-    one[0] = viridisEntry(i);
-    paintedOne[0] = one[0];
-    paintedOne[0].x = 1.0f;
-    FIELD_2D cell(1, 1);
-    takeHeatFromPicture(paintedOne, one, cell);
-    EXPECT_EQ(cell[0], 1.0f) << "painting over viridis entry " << i << " went unseen";
-  }
-
-  // A picture of another size (key 'r') becomes the heat, red for red.
   COLOR_FIELD_2D read(2, 1);
   read[0] = VEC3F(0.25f, 1, 1);
-  read[1] = VEC3F(0.0f, 0, 0);
-  takeHeatFromPicture(read, shown, heat);
+  read[1] = VEC3F(0.0f, 0.5f, 0);
+  takeHeatFromPicture(read, heat);
   ASSERT_EQ(heat.xRes(), 2);
   ASSERT_EQ(heat.yRes(), 1);
   EXPECT_EQ(heat[0], 0.25f);

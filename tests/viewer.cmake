@@ -16,3 +16,16 @@ add_python_test(e2e_viewer_files e2e_viewer_files.py)
 # The exercise hooks in GLUT's real main loop, with hooks that count.
 add_gl_test(gl_viewer_hooks gl_viewer_hooks.cpp)
 target_link_libraries(gl_viewer_hooks PRIVATE viewer)
+
+# An exercise that prints what reaches its hooks, in the real window: its
+# arguments refused before any window, painted cells, keys, help lines and
+# the scalar view; and the plain viewer's own command line.
+add_field_viewer_exercise(exercise_probe exerciseProbe.cpp)
+add_python_test(e2e_exercise_hooks e2e_exercise_hooks.py)
+set_property(TEST e2e_exercise_hooks APPEND PROPERTY
+  ENVIRONMENT "EXERCISE_PROBE=$<TARGET_FILE:exercise_probe>")
+
+# What the viewer hands an exercise's hooks, without a display: the test
+# program defines the paint and key hooks itself.
+add_unit_test(test_exercise_hooks test_exercise_hooks.cpp)
+target_link_libraries(test_exercise_hooks PRIVATE viewer)

@@ -136,20 +136,104 @@ class XServer:
         return False
 
 
+class MapWatch:
+    """The windows that the X server maps, watched through the root window's
+    substructure events (xev), so that a test can tell that a program ran
+    without ever showing a window, even for a moment:
+
+        with MapWatch(x) as watch:
+            result, maps = watch.maps_during(lambda: subprocess.run([...]))
+
+    A marker window of its own, mapped again before and after the action,
+    shows that xev listens and that every event up to the end has arrived.
+    Needs xev (x11-utils)."""
+
+    def __init__(self, xserver):
+        self.x = xserver
+
+    def __enter__(self):
+        self.log = tempfile.NamedTemporaryFile(prefix="mapwatch_", suffix=".log")
+        # Line-buffered, so that each event is in the file once it is printed.
+        self.process = subprocess.Popen(
+            ["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], env=self.x.env,
+            stdout=self.log, stderr=subprocess.DEVNULL)
+        name = f"map-watch-marker-{os.getpid()}-{id(self)}"
+        self.marker = subprocess.Popen(["xev", "-geometry", "1x1+0+0", "-name", name],
+                                       env=self.x.env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        try:
+            self.marker_id = self._xdotool("search", "--sync", "--name", f"^{name}$").split()[0]
+        except BaseException:
+            self.__exit__(*sys.exc_info())
+            raise
+        self.marker_line = f"window {int(self.marker_id):#x}, override"
+        return self
+
+    def __exit__(self, *exc):
+        for process in (self.process, getattr(self, "marker", None)):
+            if process:
+                process.kill()
+                process.wait()
+        self.log.close()
+        return False
+
+    def _xdotool(self, *args):
+        result = subprocess.run(["xdotool", *args], env=self.x.env, capture_output=True,
+                                text=True, timeout=TIMEOUT)
+        check(result.returncode == 0, f"xdotool {' '.join(args)} failed: {result.stderr}")
+        return result.stdout
+
+    def text(self):
+        with open(self.log.name, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def _mark(self):
+        """Maps the marker again; returns where its map event starts in the
+        log and where it ends. xev may not listen yet at the first mark: the
+        marker is mapped again until its map shows."""
+        seen = self.text().count(self.marker_line)
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            self._xdotool("windowunmap", "--sync", self.marker_id)
+            self._xdotool("windowmap", "--sync", self.marker_id)
+            try:
+                wait_until(lambda: self.text().count(self.marker_line) > seen,
+                           "the marker window's map",
+                           timeout=min(0.5, max(deadline - time.monotonic(), 0.05)))
+                break
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise
+        text = self.text()
+        line = text.rindex(self.marker_line)
+        return text.rindex("MapNotify", 0, line), line + len(self.marker_line)
+
+    def maps_during(self, action):
+        """Runs action(); returns its result and the number of other windows
+        that were mapped while it ran."""
+        _, start = self._mark()
+        result = action()
+        end, _ = self._mark()
+        events = self.text()[start:end]
+        return result, events.count("MapNotify") - events.count(self.marker_line)
+
+
 class Viewer:
     """One field_viewer process in a fresh working directory of its own.
     An exercise program built on the viewer runs the same way: `program`
-    and its `arguments`, and `first_frame(image)` to tell its first picture
-    (the plain viewer's is all black)."""
+    and its `arguments`, `first_frame(image)` to tell its first picture
+    (the plain viewer's is all black), and `help`, the lines that its '?'
+    prints after the banner."""
 
     def __init__(self, xserver, workdir=None, setup=None, program=None, arguments=(),
-                 first_frame=None):
+                 first_frame=None, help=""):
         self.x = xserver
         self.workdir = workdir or tempfile.mkdtemp(prefix="e2e_viewer_")
         self.setup = setup
         self.program = program or VIEWER
         self.arguments = list(arguments)
         self.first_frame = first_frame or (lambda image: bool(np.all(image == 0)))
+        self.banner = BANNER + help
         self.process = None
 
     def __enter__(self):
@@ -271,7 +355,7 @@ class Viewer:
         wait_until(lambda: self.output().count(BANNER) > count, "the banner of a sync '?'")
 
     def output_without_banners(self):
-        return self.output().replace(BANNER, "")
+        return self.output().replace(self.banner, "")
 
     def alive(self):
         return self.process.poll() is None

@@ -12,6 +12,7 @@
 #include "COLOR_FIELD_2D.h"
 #include "QUICKTIME_MOVIE.h"
 #include "VEC3F.h"
+#include "colormap.h"
 
 #include <random>
 #include <string>
@@ -63,25 +64,37 @@ void refreshMouseFieldIndex(int x, int y);
 void paintMouseCell();
 
 // A button press or release, with GLUT's modifier bits of that moment.
-// A left press with shift paints; every other event records the position
-// that the next pan or zoom step is measured from.
+// A left press with shift paints: the cell goes to runPaint, and the viewer
+// paints it red unless the exercise took it. Every other event records the
+// position that the next pan or zoom step is measured from.
 void mouseButtonEvent(int button, int state, int modifiers, int x, int y);
 
 // The pointer moved with a button held: paints, pans or zooms according to
 // the last button event.
 void mouseDragEvent(int x, int y);
 
+// Maps the window position (x, y) to the cell under it, as
+// refreshMouseFieldIndex does, without storing it.
+void cellUnderPointer(int x, int y, int& cellX, int& cellY);
+
 // The readout of the cell (xField, yField), e.g.
-// "(12, 34) = (1.000000 0.000000 0.500000)".
+// "(12, 34) = (1.000000 0.000000 0.500000)"; in the scalar view, its value
+// (scalarReadoutText).
 std::string cellReadoutText();
 
-// True when (xField, yField) is a cell of `field`.
+// True when (xField, yField) is a cell of `field` (and, in the scalar view,
+// of the field shown).
 bool mouseCellIsValid();
 
-// The command of one key; keys without a command do nothing.
+// The command of one key, the pointer at window position (x, y). Keys
+// without a viewer command go to the exercise's runKey with the cell under
+// the pointer; for the plain viewer they do nothing.
+void keyboardCommand(unsigned char key, int x, int y);
+// The same with the pointer on the cell last mapped (xField, yField).
 void keyboardCommand(unsigned char key);
 
-// Writes the help banner to standard output.
+// Writes the help banner to standard output, then the exercise's
+// exerciseHelp lines.
 void printCommands();
 
 // The name under which key 'w' writes the field at the given time:
@@ -140,40 +153,61 @@ void glutPassiveMouseMotion(int x, int y);
 
 // --- Exercise code ------------------------------------------------------------
 //
-// An exercise is a program that defines the two hooks below and links the
-// viewer library, which brings main(): in CMake, one line,
+// An exercise is a program that defines some of the hooks below and links
+// the viewer library, which brings main(): in CMake, one line,
 //   add_field_viewer_exercise(heat heat.cpp)
 // (FieldViewer::viewer and FieldViewer::linalg are linked for you). The
-// library's own hooks are empty weak definitions (runHooks.cpp), so an
-// exercise may leave either out; the plain field_viewer uses them.
+// library's own hooks are weak definitions (runHooks.cpp) that do nothing,
+// so an exercise defines only those it needs. In the order they run:
 //
+//   runArguments()  runs once, before any window exists, with
+//                   `exerciseArguments` filled. An exercise that refuses its
+//                   arguments prints its usage on stderr and calls
+//                   endProgram(2): no window ever appears.
 //   runOnce()       runs once, after the window and its GL context exist and
 //                   the callbacks are registered, before the first frame is
 //                   drawn. Set up the field and your own state here.
-//   runEverytime()  runs at the start of every idle cycle while `animate` is
-//                   set (key 'a' toggles it; it starts false, and runOnce may
-//                   set it), before the field is uploaded: each call is one
-//                   step, shown at the next display, and one movie frame
-//                   while a capture runs. It is never called while `animate`
-//                   is clear.
+//   runEverytime()  one step of the simulation, taken through takeStep():
+//                   at the start of every idle cycle while `animate` is set
+//                   (key 'a' toggles it; it starts false, and runOnce may
+//                   set it), before the field is uploaded, so that each step
+//                   is shown at the next display and is one movie frame
+//                   while a capture runs.
+//   runPaint(x, y, drag)
+//                   the user painted cell (x, y) (shift and the left
+//                   button): `drag` is false for the press, true for each
+//                   cell under the dragged pointer. Return true when the
+//                   exercise took the paint; false lets the viewer paint the
+//                   cell of `field` red, as the plain viewer does.
+//   runKey(key, x, y)
+//                   a key without a viewer command (every key but '?', 'a',
+//                   'g', 'm', 'q', 'r', 'v', 'w'; Tab belongs to the panel
+//                   when one is shown), with the cell (x, y) under the
+//                   pointer. Return true when the exercise used it. In the
+//                   scalar view, key 'r' comes here too (see below).
 //
-// Both run on the one GLUT thread, between the viewer's own callbacks, so
-// they may read and write every global above without locking. What an
+// The hooks run on the one GLUT thread, between the viewer's own callbacks,
+// so they may read and write every global above without locking. What an
 // exercise usually touches:
 //   field       the picture: 0 to 1 per component, shown black to full
-//               intensity. The user's painting sets a cell's red to 1, and
-//               key 'r' replaces the whole field (and its size).
+//               intensity. The user's painting sets a cell's red to 1 unless
+//               runPaint takes it, and key 'r' replaces the whole field (and
+//               its size).
 //   xRes, yRes  must equal field.xRes() and field.yRes(): after resizing the
 //               field, copy its size into them (and call
 //               centerCameraOnField() if it is not square).
 //   animate     whether time runs.
 //   twister     the viewer's random generator (MT19937, seed 123456).
-//   the toolkit FIELD_2D for scalar quantities, colorize() (colormap.h) to
-//               show them in `field`, VECTOR and MATRIX, the file writers.
-// and `exerciseArguments`, below. Fatal ends go through endProgram
-// (programEnd.h).
+//   exerciseHelp  lines that '?' prints after the viewer's banner.
+//   the toolkit FIELD_2D for scalar quantities (shown with showScalarField,
+//               below), colorize() (colormap.h), VECTOR and MATRIX, the
+//               file writers.
+// Fatal ends go through endProgram (programEnd.h).
+void runArguments();
 void runOnce();
 void runEverytime();
+bool runPaint(int x, int y, bool drag);
+bool runKey(unsigned char key, int x, int y);
 
 // One step of the exercise: runEverytime() once, counted in stepsTaken. The
 // idle loop takes one per cycle while `animate` is set; code that steps while
@@ -183,8 +217,41 @@ void takeStep();
 extern long long stepsTaken;
 
 // The command-line arguments that GLUT did not take for itself (-display,
-// -geometry, ...), without the program's name; set by main before the window
-// opens.
+// -geometry, ...), without the program's name; set by main before
+// runArguments().
 extern std::vector<std::string> exerciseArguments;
+
+// Lines that key '?' prints after the viewer's banner, one per line, e.g.
+//   exerciseHelp = {" c           - cool the plate"};
+extern std::vector<std::string> exerciseHelp;
+
+// --- The scalar view ----------------------------------------------------------
+//
+//   FIELD_2D heat(100, 100);
+//   showScalarField(heat, 0.0f, 1.0f);   // in runArguments or runOnce
+//
+// From then on the window shows `values` through the colormap, colorized at
+// every upload: the exercise only changes its own FIELD_2D (which must
+// outlive the view; swapping its contents with another field is fine). The
+// viewer keeps `field` as the picture shown, of the same size, with xRes and
+// yRes following it. Key 'v' reads the value under the pointer,
+// "(104, 95) = 0.2811", on a dark box that keeps it readable on any
+// colormap; 'w' writes the picture as shown. Key 'r' does not replace the
+// exercise's field: it goes to runKey('r', x, y), and when runKey does not
+// take it the viewer says so and reads nothing. Paint that runPaint leaves
+// to the viewer is painted into `field` and covered by the next upload: an
+// exercise in this view takes its paint into its own field.
+void showScalarField(const FIELD_2D& values, float low, float high,
+                     COLORMAP map = COLORMAP::VIRIDIS);
+// Back to showing `field` as it is.
+void showColorField();
+// The FIELD_2D shown, or nullptr when the view shows `field` itself.
+const FIELD_2D* shownScalarField();
+// In the scalar view, colorizes the values into `field` and copies its size
+// into xRes and yRes; otherwise does nothing. The idle cycle calls it before
+// each upload.
+void colorizeShownField();
+// The scalar view's readout of the cell (xField, yField): "(12, 34) = 0.5".
+std::string scalarReadoutText();
 
 #endif

@@ -10,9 +10,9 @@ static_assert(MOUSE_RIGHT_BUTTON == GLUT_RIGHT_BUTTON, "right button code");
 static_assert(MOUSE_DOWN == GLUT_DOWN && MOUSE_UP == GLUT_UP, "button state codes");
 static_assert(MOUSE_ACTIVE_SHIFT == GLUT_ACTIVE_SHIFT, "shift modifier bit");
 
-void glutKeyboard(unsigned char key, int, int)
+void glutKeyboard(unsigned char key, int x, int y)
 {
-  keyboardCommand(key);
+  keyboardCommand(key, x, y);
 }
 
 // Arrow and function keys have no command.

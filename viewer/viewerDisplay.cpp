@@ -116,6 +116,31 @@ void printGlString(std::string text)
     glutBitmapCharacter(GLUT_BITMAP_TIMES_ROMAN_24, static_cast<unsigned char>(c));
 }
 
+namespace {
+
+// A dark box behind the readout text that starts at world point (p, p), so
+// that the red text reads on any colormap. Measured in window pixels and
+// converted with the size of a pixel at this zoom.
+void drawReadoutBox(float p, const std::string& text)
+{
+  const int margin = 4, descent = 7, ascent = 19;
+  const int width = glutBitmapLength(GLUT_BITMAP_TIMES_ROMAN_24,
+                                     reinterpret_cast<const unsigned char*>(text.c_str()));
+  const float pixelX = zoom / static_cast<float>(xScreenRes);
+  const float pixelY = zoom / static_cast<float>(yScreenRes);
+  const float left = p - margin * pixelX, right = p + (width + margin) * pixelX;
+  const float bottom = p - (descent + margin) * pixelY, top = p + (ascent + margin) * pixelY;
+  glColor4f(0, 0, 0, 1);
+  glBegin(GL_QUADS);
+  glVertex3f(left, bottom, 0);
+  glVertex3f(right, bottom, 0);
+  glVertex3f(right, top, 0);
+  glVertex3f(left, top, 0);
+  glEnd();
+}
+
+}  // namespace
+
 void drawCellReadout()
 {
   if (!mouseCellIsValid()) return;
@@ -124,11 +149,13 @@ void drawCellReadout()
   // whatever the pan: 95 percent of the way from the center to the
   // bottom-left corner.
   glLoadIdentity();
-  glColor4f(1, 0, 0, 1);
   const float p = static_cast<float>(zoom * 0.5 * -0.95);
+  const std::string text = drawingValues ? cellReadoutText() : std::string();
+  if (drawingValues && shownScalarField()) drawReadoutBox(p, text);
+  glColor4f(1, 0, 0, 1);
   glRasterPos3f(p, p, 0);
 
-  if (drawingValues) printGlString(cellReadoutText());
+  if (drawingValues) printGlString(text);
 }
 
 void glutDisplay()
@@ -142,6 +169,7 @@ void glutIdle()
   // The step comes before the upload, so the next display (and, while a
   // capture runs, the next movie frame) shows exactly this step.
   if (animate) takeStep();
+  colorizeShownField();
   updateTexture(field);
   glutPostRedisplay();
 }

@@ -36,9 +36,21 @@ bool paintingDrag()
          (mouseModifiers & MOUSE_ACTIVE_SHIFT);
 }
 
+// The cell under the pointer goes to the exercise first; what it leaves is
+// painted red.
+void paintAtMouseCell(bool drag)
+{
+  if (!runPaint(xField, yField, drag)) paintMouseCell();
+}
+
 }  // namespace
 
 void refreshMouseFieldIndex(int x, int y)
+{
+  cellUnderPointer(x, y, xField, yField);
+}
+
+void cellUnderPointer(int x, int y, int& cellX, int& cellY)
 {
   const float half = zoom * 0.5f;
 
@@ -48,7 +60,7 @@ void refreshMouseFieldIndex(int x, int y)
   const float sx = xRes < yRes ? (static_cast<float>(yRes) / static_cast<float>(xRes)) * xRes
                                : static_cast<float>(xRes);
   const float fx = (u - x0) / (x1 - x0) * sx;
-  xField = clampedCellIndex(fx, xRes);
+  cellX = clampedCellIndex(fx, xRes);
 
   float y0, y1;
   worldUnitFractions(eyeCenter.y - half, eyeCenter.y + half, y0, y1);
@@ -58,7 +70,7 @@ void refreshMouseFieldIndex(int x, int y)
   const float sy = yRes < xRes ? (static_cast<float>(xRes) / static_cast<float>(yRes)) * yRes
                                : static_cast<float>(yRes);
   const float fy = (v - y0) / (y1 - y0) * sy;
-  yField = clampedCellIndex(fy, yRes);
+  cellY = clampedCellIndex(fy, yRes);
 }
 
 void paintMouseCell()
@@ -77,7 +89,7 @@ void mouseButtonEvent(int button, int state, int modifiers, int x, int y)
 
   if (paintingDrag()) {
     refreshMouseFieldIndex(x, y);
-    paintMouseCell();
+    paintAtMouseCell(false);
     return;
   }
   xMouse = x;
@@ -90,7 +102,7 @@ void mouseDragEvent(int x, int y)
   // pressed or released since then changes nothing.
   if (paintingDrag()) {
     refreshMouseFieldIndex(x, y);
-    paintMouseCell();
+    paintAtMouseCell(true);
     return;
   }
 
@@ -108,11 +120,14 @@ void mouseDragEvent(int x, int y)
 
 bool mouseCellIsValid()
 {
+  const FIELD_2D* scalar = shownScalarField();
+  if (scalar && (xField >= scalar->xRes() || yField >= scalar->yRes())) return false;
   return xField >= 0 && yField >= 0 && xField < field.xRes() && yField < field.yRes();
 }
 
 std::string cellReadoutText()
 {
+  if (shownScalarField()) return scalarReadoutText();
   const VEC3F& cell = field[yField * field.xRes() + xField];
   const char* format = "(%i, %i) = (%f %f %f)";
   const int length = std::snprintf(nullptr, 0, format, xField, yField, cell.x, cell.y, cell.z);
@@ -143,6 +158,10 @@ void printCommands()
     std::printf("%s\n", line);
     std::fflush(stdout);
   }
+  for (const std::string& line : exerciseHelp) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
 }
 
 std::string outputPictureName(long long secondsSinceEpoch)
@@ -152,7 +171,21 @@ std::string outputPictureName(long long secondsSinceEpoch)
   return stamper.str();
 }
 
-void keyboardCommand(unsigned char key)
+namespace {
+
+// A key for the exercise, the pointer on cell (x, y).
+void exerciseKey(unsigned char key, int x, int y)
+{
+  if (runKey(key, x, y)) return;
+  // The scalar view shows the exercise's own field, which a picture read
+  // into `field` would not change: 'r' is the exercise's to take or leave.
+  if (key == 'r') {
+    std::printf(" The exercise shows a field of its own: key r does not read input.png. \n");
+    std::fflush(stdout);
+  }
+}
+
+void viewerKey(unsigned char key, int x, int y)
 {
   switch (key) {
     case '?': printCommands(); break;
@@ -160,9 +193,32 @@ void keyboardCommand(unsigned char key)
     case 'g': drawingGrid = !drawingGrid; break;
     case 'm': toggleMovieCapture(); break;
     case 'q': endProgram(0);
-    case 'r': readInputPicture(); break;
+    case 'r':
+      if (shownScalarField())
+        exerciseKey(key, x, y);
+      else
+        readInputPicture();
+      break;
     case 'v': drawingValues = !drawingValues; break;
-    case 'w': writeOutputPicture(); break;
-    default: break;
+    case 'w':
+      // The values as they are now: what the next frame shows.
+      colorizeShownField();
+      writeOutputPicture();
+      break;
+    default: exerciseKey(key, x, y); break;
   }
+}
+
+}  // namespace
+
+void keyboardCommand(unsigned char key, int x, int y)
+{
+  int cellX, cellY;
+  cellUnderPointer(x, y, cellX, cellY);
+  viewerKey(key, cellX, cellY);
+}
+
+void keyboardCommand(unsigned char key)
+{
+  viewerKey(key, xField, yField);
 }

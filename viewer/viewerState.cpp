@@ -25,6 +25,7 @@ QUICKTIME_MOVIE movie;
 std::mt19937 twister(123456);
 
 std::vector<std::string> exerciseArguments;
+std::vector<std::string> exerciseHelp;
 long long stepsTaken = 0;
 
 void takeStep()

@@ -20,16 +20,10 @@ void diffuseInsulated(FIELD_2D& heat, float rate)
   heat = next;
 }
 
-void takeHeatFromPicture(const COLOR_FIELD_2D& picture, const COLOR_FIELD_2D& shown,
-                         FIELD_2D& heat)
+void takeHeatFromPicture(const COLOR_FIELD_2D& picture, FIELD_2D& heat)
 {
-  const bool resized = picture.xRes() != shown.xRes() || picture.yRes() != shown.yRes();
-  if (resized) heat.resizeAndWipe(picture.xRes(), picture.yRes());
-  for (int i = 0; i < picture.totalCells(); i++) {
-    const VEC3F& now = picture[i];
-    if (resized || now.x != shown[i].x || now.y != shown[i].y || now.z != shown[i].z)
-      heat[i] = now.x;
-  }
+  heat.resizeAndWipe(picture.xRes(), picture.yRes());
+  for (int i = 0; i < picture.totalCells(); i++) heat[i] = picture[i].x;
 }
 
 namespace {

@@ -25,13 +25,9 @@ const float heatRate = 0.2f;
 // One step with insulated edges.
 void diffuseInsulated(FIELD_2D& heat, float rate);
 
-// Heat the user put into the picture: a cell of `picture` whose color is not
-// the one the exercise showed there (`shown`) was changed by the viewer's
-// painting, which sets red to 1, or by reading a picture with key 'r'; its
-// heat becomes its red component. Every cell counts as changed when
-// `picture` is not the size of `shown`; `heat` then takes that size.
-void takeHeatFromPicture(const COLOR_FIELD_2D& picture, const COLOR_FIELD_2D& shown,
-                         FIELD_2D& heat);
+// The heat of a picture (key 'r' reads input.png): `heat` takes its size,
+// and each cell's heat is its red component.
+void takeHeatFromPicture(const COLOR_FIELD_2D& picture, FIELD_2D& heat);
 
 // The command line of the exercise: example_heat [cells [steps]]
 struct HEAT_SETTINGS {

@@ -1,12 +1,13 @@
 // The heat example exercise: a plate with insulated edges, a hot square in
-// its middle. Press 'a' to start and stop time; paint heat with shift and the
-// left button; 'v' reads a cell, 'm' records a movie, 'w' writes a picture.
+// its middle. Press 'a' to start and stop time, space for one step; paint
+// heat with shift and the left button; 'v' reads the heat under the pointer,
+// 'c' cools the plate, 'r' takes the heat from input.png's red, 'm' records a
+// movie, 'w' writes a picture.
 //
 //   example_heat [cells [steps]]
 //
 // The plate is a FIELD_2D of temperatures from 0 to 1; the window shows it
 // through the viridis colormap, dark blue for cold to yellow for hot.
-#include "colormap.h"
 #include "heatDiffusion.h"
 #include "programEnd.h"
 #include "viewer.h"
@@ -17,39 +18,54 @@ namespace {
 
 HEAT_SETTINGS settings;
 FIELD_2D heat;
-COLOR_FIELD_2D shown;  // the colors last put into `field`
-
-void show()
-{
-  colorize(heat, 0.0f, 1.0f, field);
-  shown = field;
-}
 
 }  // namespace
 
-void runOnce()
+void runArguments()
 {
   std::string problem;
   if (!readHeatArguments(exerciseArguments, settings, problem)) {
     std::fprintf(stderr, "example_heat: %s\n%s\n", problem.c_str(), heatUsage);
     endProgram(2);
   }
+}
 
+void runOnce()
+{
   const int n = settings.cells;
   heat.resizeAndWipe(n, n);
   for (int y = 2 * n / 5; y < 3 * n / 5; y++)
     for (int x = 2 * n / 5; x < 3 * n / 5; x++) heat(x, y) = 1.0f;
-
-  show();
-  xRes = field.xRes();
-  yRes = field.yRes();
+  showScalarField(heat, 0.0f, 1.0f);
+  exerciseHelp = {
+    " space       - one step",
+    " c           - cool the whole plate",
+    " r           - take the heat from input.png's red",
+  };
 }
 
 void runEverytime()
 {
-  takeHeatFromPicture(field, shown, heat);
-  xRes = heat.xRes();
-  yRes = heat.yRes();
   for (int i = 0; i < settings.stepsPerFrame; i++) diffuseInsulated(heat, heatRate);
-  show();
+}
+
+bool runPaint(int x, int y, bool)
+{
+  if (x < heat.xRes() && y < heat.yRes()) heat(x, y) = 1.0f;
+  return true;
+}
+
+bool runKey(unsigned char key, int, int)
+{
+  switch (key) {
+    case ' ': takeStep(); return true;
+    case 'c': heat = 0.0f; return true;
+    case 'r': {
+      COLOR_FIELD_2D picture;
+      // A picture that cannot be read is reported, and the plate stays.
+      if (picture.tryReadPNG("input.png")) takeHeatFromPicture(picture, heat);
+      return true;
+    }
+    default: return false;
+  }
 }

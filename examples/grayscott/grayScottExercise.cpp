@@ -1,0 +1,75 @@
+// The Gray-Scott example exercise: reaction-diffusion of two species on a
+// 200 by 200 grid with wrap-around edges, from one seed in the middle. The
+// window shows the second species, v, from 0 (dark blue) to 0.5 (yellow).
+// Press 'a' to start and stop time, space for one step; shift and the left
+// button seed v; '1' to '5' pick the classic patterns, 'f'/'F' and 'k'/'K'
+// nudge the feed and kill rates; 'c' clears the grid; 'v' reads v.
+//
+//   example_gray_scott [feed kill [steps]]
+#include "grayScott.h"
+#include "programEnd.h"
+#include "viewer.h"
+
+#include <cstdio>
+
+namespace {
+
+const int cells = 200;
+GRAY_SCOTT_SETTINGS settings;
+GRAY_SCOTT reaction;
+
+void printRates()
+{
+  std::printf(" %s\n", grayScottRatesText(reaction.rates).c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void runArguments()
+{
+  std::string problem;
+  if (!readGrayScottArguments(exerciseArguments, settings, problem)) {
+    std::fprintf(stderr, "example_gray_scott: %s\n%s\n", problem.c_str(), grayScottUsage);
+    endProgram(2);
+  }
+}
+
+void runOnce()
+{
+  resetGrayScott(reaction, cells, cells);
+  reaction.rates = settings.rates;
+  seedGrayScott(reaction, cells / 2, cells / 2, 5);
+  showScalarField(reaction.v, 0.0f, 0.5f);
+  exerciseHelp = {
+    " space       - one step",
+    " shift left mouse - seed the second species",
+    " 1 to 5      - mitosis, coral, maze, holes, waves",
+    " f F k K     - feed up, down, kill up, down by 0.001",
+    " c           - clear the grid",
+  };
+}
+
+void runEverytime()
+{
+  for (int i = 0; i < settings.stepsPerFrame; i++) stepGrayScott(reaction);
+}
+
+bool runPaint(int x, int y, bool)
+{
+  seedGrayScott(reaction, x, y, 2);
+  return true;
+}
+
+bool runKey(unsigned char key, int, int)
+{
+  if (changeGrayScottRates(key, reaction.rates)) {
+    printRates();
+    return true;
+  }
+  switch (key) {
+    case ' ': takeStep(); return true;
+    case 'c': resetGrayScott(reaction, cells, cells); return true;
+    default: return false;
+  }
+}
