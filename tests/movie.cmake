@@ -13,7 +13,7 @@ target_link_libraries(test_QUICKTIME_MOVIE_players PRIVATE movie movie_test_supp
 # what the window shows.
 add_gl_test(gl_QUICKTIME_MOVIE gl_QUICKTIME_MOVIE.cpp)
 find_package(X11 REQUIRED)
-target_link_libraries(gl_QUICKTIME_MOVIE PRIVATE movie movie_test_support GLUT::GLUT OpenGL::GL X11::X11)
+target_link_libraries(gl_QUICKTIME_MOVIE PRIVATE movie_gl movie_test_support GLUT::GLUT OpenGL::GL X11::X11)
 
 # A movie recorded through the viewer's display pass, played by ffmpeg.
 add_gl_test(gl_QUICKTIME_MOVIE_viewer gl_QUICKTIME_MOVIE_viewer.cpp viewerWindowTestMain.cpp)
