@@ -18,3 +18,14 @@ target_link_libraries(gl_QUICKTIME_MOVIE PRIVATE movie_gl movie_test_support GLU
 # A movie recorded through the viewer's display pass, played by ffmpeg.
 add_gl_test(gl_QUICKTIME_MOVIE_viewer gl_QUICKTIME_MOVIE_viewer.cpp viewerWindowTestMain.cpp)
 target_link_libraries(gl_QUICKTIME_MOVIE_viewer PRIVATE viewer movie_test_support)
+
+# Where the movie goes: FIFOs, pipes, a full filesystem (a tmpfs mounted
+# when run as root) and a writer killed at each write (strace). Needs
+# ffprobe, ffmpeg and strace.
+add_executable(QUICKTIME_MOVIE_writer_child QUICKTIME_MOVIE_writer_child.cpp)
+target_link_libraries(QUICKTIME_MOVIE_writer_child PRIVATE movie movie_test_support)
+add_unit_test(test_QUICKTIME_MOVIE_files test_QUICKTIME_MOVIE_files.cpp)
+target_link_libraries(test_QUICKTIME_MOVIE_files PRIVATE movie movie_test_support)
+target_compile_definitions(test_QUICKTIME_MOVIE_files PRIVATE
+  WRITER_CHILD="$<TARGET_FILE:QUICKTIME_MOVIE_writer_child>")
+add_dependencies(test_QUICKTIME_MOVIE_files QUICKTIME_MOVIE_writer_child)
