@@ -5,6 +5,10 @@ target_link_libraries(movie_test_support PUBLIC JPEG::JPEG)
 add_unit_test(test_QUICKTIME_MOVIE test_QUICKTIME_MOVIE.cpp)
 target_link_libraries(test_QUICKTIME_MOVIE PRIVATE movie movie_test_support)
 
+# The compressing workers on their own.
+add_unit_test(test_COMPRESSION_POOL test_COMPRESSION_POOL.cpp)
+target_link_libraries(test_COMPRESSION_POOL PRIVATE movie movie_test_support)
+
 # Needs ffprobe and ffmpeg (the package ffmpeg).
 add_unit_test(test_QUICKTIME_MOVIE_players test_QUICKTIME_MOVIE_players.cpp)
 target_link_libraries(test_QUICKTIME_MOVIE_players PRIVATE movie movie_test_support)
