@@ -14,8 +14,8 @@
 // one, or one read while GL has not yet followed a resize of the window
 // (buffers of the old size, or the old viewport when the first frame's
 // viewport was the whole window), is left out, so a movie never holds
-// frames of two sizes or a partial picture. A one-line message on standard output reports each run
-// of left-out frames.
+// frames of two sizes or a partial picture. A one-line message on standard
+// output reports each run of left-out frames.
 //
 // Threads: the capturing thread only copies (or reads back) the frame and
 // queues it; worker threads of the movie compress it. Every GL call stays on
@@ -46,8 +46,10 @@
 // tried again. A libjpeg error while compressing a frame ends the program
 // with status 1 after libjpeg's message.
 //
-// The library `movie` holds everything but addFrameGL, and needs no OpenGL;
-// addFrameGL is in `movie_gl`, which brings OpenGL and GLUT.
+// Where things are: COMPRESSION_POOL.h (the workers and the held streams),
+// QUICKTIME_FILE.h (the atoms of the file), QUICKTIME_MOVIE_GL.cpp (the
+// frame grab). The library `movie` holds everything but addFrameGL and
+// needs no OpenGL; addFrameGL is in `movie_gl`, which brings OpenGL and GLUT.
 #ifndef QUICKTIME_MOVIE_H
 #define QUICKTIME_MOVIE_H
 

@@ -33,3 +33,12 @@ target_link_libraries(test_QUICKTIME_MOVIE_files PRIVATE movie movie_test_suppor
 target_compile_definitions(test_QUICKTIME_MOVIE_files PRIVATE
   WRITER_CHILD="$<TARGET_FILE:QUICKTIME_MOVIE_writer_child>")
 add_dependencies(test_QUICKTIME_MOVIE_files QUICKTIME_MOVIE_writer_child)
+
+# The movie's core needs no OpenGL: a program of it alone loads no GL or
+# GLUT library. (Sanitizer builds link Mesa's driver into every program.)
+if(NOT FIELD_VIEWER_SANITIZE)
+  add_test(NAME movie_core_links_without_opengl
+           COMMAND sh -c "! ldd \"$1\" | grep -E 'lib(GL|GLX|OpenGL|EGL|glut)[.]'" sh
+                   $<TARGET_FILE:test_QUICKTIME_MOVIE>)
+  set_tests_properties(movie_core_links_without_opengl PROPERTIES LABELS unit)
+endif()
