@@ -234,9 +234,9 @@ TEST(QUICKTIME_MOVIE_files, ReaderThatLeavesEarlyIsReported)
   ASSERT_NE(process, nullptr);
   const int held = waitForReader(fifo);
   ASSERT_GE(held, 0);
-  close(held);  // head has its 16 bytes before it sees an end
   std::string out;
   EXPECT_FALSE(writeQuietly(movie, fifo, &out));
+  close(held);
   EXPECT_EQ(out, " Writing movie " + fifo + "... failed: the file could not be written completely"
                  " (Broken pipe).\n");
   pclose(process);
