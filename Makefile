@@ -126,7 +126,7 @@ valgrind-packages:
 
 # --- Movie capture under ThreadSanitizer --------------------------------------
 # The movie's compressing threads, checked for data races: its own build
-# folder, the movie tests, the compression pool's and the viewer's movie key.
+# folder, the movie and compression pool tests, and the viewer's movie key.
 TSAN_BUILD_DIR ?= build-tsan
 TSAN_FLAGS := -fsanitize=thread -g -O1
 TSAN_TESTS := QUICKTIME_MOVIE|COMPRESSION_POOL|ViewerFileKeys
