@@ -674,34 +674,33 @@ TEST(QUICKTIME_MOVIE, FileThatCannotBeWrittenWholeLeavesTheNameAsItWas)
   char folder[] = "/tmp/movie_filled_XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string path = std::string(folder) + "/movie.mov";
-  QUICKTIME_MOVIE small;
+  QUICKTIME_MOVIE small, movie;
   addTestFrames(small, 1, 8, 8);
+  addTestFrames(movie, 6, 64, 48);
   for (bool earlier : {false, true}) {
     SCOPED_TRACE(earlier ? "over an earlier movie" : "a new name");
     if (earlier) {
       ASSERT_TRUE(small.writeMovie(path.c_str()));
     }
     const Bytes before = readFile(path);
-    EXPECT_EXIT(
-        {
-          QUICKTIME_MOVIE movie;
-          addTestFrames(movie, 6, 64, 48);
-          std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
-          rlimit limit;
-          getrlimit(RLIMIT_FSIZE, &limit);
-          limit.rlim_cur = 4096;
-          setrlimit(RLIMIT_FSIZE, &limit);
-          testing::internal::CaptureStdout();
-          const bool written = movie.writeMovie(path.c_str());
-          const std::string out = testing::internal::GetCapturedStdout();
-          const std::string expected =
-              " Writing movie " + path + "... failed: the file could not be written completely"
-              " (File too large); " + (earlier ? "the earlier " + path + " is kept." : "no file was made.") +
-              "\n";
-          std::fprintf(stderr, "%s", out.c_str());
-          std::exit(!written && out == expected && movie.totalFrames() == 6 ? 0 : 3);
-        },
-        testing::ExitedWithCode(0), "");
+    // The limit holds for this write only: the writes fail with EFBIG.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit, saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    limit = saved;
+    limit.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    testing::internal::CaptureStdout();
+    const bool written = movie.writeMovie(path.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(out, " Writing movie " + path + "... failed: the file could not be written completely"
+                   " (File too large); " +
+                       (earlier ? "the earlier " + path + " is kept." : "no file was made.") + "\n");
+    EXPECT_EQ(movie.totalFrames(), 6);
     EXPECT_TRUE(readFile(path) == before) << "the name no longer holds what it held";
     EXPECT_EQ(access(path.c_str(), F_OK), earlier ? 0 : -1);
     int status = 0;
