@@ -25,7 +25,8 @@ public:
   using BYTES = std::vector<unsigned char>;
 
   // A movie of frames of width by height pixels whose JPEG streams have
-  // these lengths, in file order.
+  // these lengths, in file order (the vector is read, not copied: it must
+  // outlive this object).
   QUICKTIME_FILE(int width, int height, const std::vector<uint32_t>& sampleSizes,
                  bool fieldsAsInMemory);
 
