@@ -291,8 +291,8 @@ bool QUICKTIME_MOVIE::writeMovie(const char* filename)
 
   // Opening a FIFO for writing waits for a reader, which would hold the
   // program (the viewer's window) for as long as none comes: a FIFO without
-  // a reader is refused at once. The probe stays open until the stream is,
-  // so that the reader never sees the FIFO without a writer.
+  // a reader is refused at once. The probe stays open until the stream is
+  // open too, so that the reader never sees the FIFO without a writer.
   int probe = -1;
   if (isFifo(filename)) {
     probe = open(filename, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
