@@ -12,6 +12,8 @@ BUILD_PACKAGES := cmake make g++ pkg-config libpng-dev libjpeg62-turbo-dev \
   libbenchmark-dev
 TEST_PACKAGES := xvfb xauth xdotool x11-utils libgl1-mesa-dri ffmpeg imagemagick strace \
   python3 python3-pil python3-numpy
+# The movie's kill-point tests kill its writer at each write through strace.
+TEST_PACKAGES += strace
 
 # The colormap tests compare with matplotlib's viridis.
 TEST_PACKAGES += python3-matplotlib
@@ -124,10 +126,10 @@ valgrind-packages:
 
 # --- Movie capture under ThreadSanitizer --------------------------------------
 # The movie's compressing threads, checked for data races: its own build
-# folder, the movie tests and the viewer's movie key.
+# folder, the movie and compression pool tests, and the viewer's movie key.
 TSAN_BUILD_DIR ?= build-tsan
 TSAN_FLAGS := -fsanitize=thread -g -O1
-TSAN_TESTS := QUICKTIME_MOVIE|ViewerFileKeys
+TSAN_TESTS := QUICKTIME_MOVIE|COMPRESSION_POOL|ViewerFileKeys
 
 .PHONY: test-tsan
 test-tsan: build-packages test-packages

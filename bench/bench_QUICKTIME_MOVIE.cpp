@@ -4,8 +4,11 @@
 // - MovieFrame800: a capture of 60 distinct frames and its writeMovie, per
 //   frame, against libjpeg alone compressing the same frames at the same
 //   settings on one thread (one compressor reused, into one file);
-// - WriteMovieAfterCapture: writeMovie once the frames are compressed,
-//   against fwrite of the same bytes into a file;
+// - WriteMovieAfterCapture: writeMovie once the frames are compressed (one
+//   front-to-back pass into a temporary file, flushed to the disk and
+//   renamed over the name), against fwrite of the same bytes into a file,
+//   which leaves the data in the page cache: the difference is mostly the
+//   cost of the flush to the disk;
 // - MemoryPerFrame: heap held per captured frame against its JPEG size
 //   (counters ratio and goal; the capture's fixed overhead, the raw frame
 //   buffers of the workers, is reported as fixedBytes).

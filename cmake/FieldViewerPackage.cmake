@@ -4,7 +4,10 @@
 # puts the libraries in <prefix>/lib/FieldViewer, the headers in
 # <prefix>/include/FieldViewer, field_viewer in <prefix>/bin and the package
 # configuration in <prefix>/lib/cmake/FieldViewer.
-set(FIELD_VIEWER_LIBRARIES common fields movie linalg viewer)
+set(FIELD_VIEWER_LIBRARIES common fields movie movie_gl linalg viewer)
+# movie_gl (the movie's frame grab from OpenGL) has its sources and header
+# in movie/.
+set(FIELD_VIEWER_HEADER_FOLDERS common fields movie linalg viewer)
 foreach(library ${FIELD_VIEWER_LIBRARIES})
   add_library(FieldViewer::${library} ALIAS ${library})
 endforeach()
@@ -21,7 +24,7 @@ install(TARGETS ${FIELD_VIEWER_LIBRARIES} EXPORT FieldViewerTargets
 install(TARGETS field_viewer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Headers include each other by bare name, so they share one folder of
 # their own.
-foreach(folder ${FIELD_VIEWER_LIBRARIES})
+foreach(folder ${FIELD_VIEWER_HEADER_FOLDERS})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/FieldViewer
           FILES_MATCHING PATTERN "*.h")

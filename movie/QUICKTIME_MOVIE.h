@@ -14,8 +14,8 @@
 // one, or one read while GL has not yet followed a resize of the window
 // (buffers of the old size, or the old viewport when the first frame's
 // viewport was the whole window), is left out, so a movie never holds
-// frames of two sizes or a partial picture. A one-line message on standard output reports each run
-// of left-out frames.
+// frames of two sizes or a partial picture. A one-line message on standard
+// output reports each run of left-out frames.
 //
 // Threads: the capturing thread only copies (or reads back) the frame and
 // queues it; worker threads of the movie compress it. Every GL call stays on
@@ -29,12 +29,27 @@
 // that (one message says so), and the frames before make a complete,
 // playable movie. Memory for one capture is therefore bounded by the file.
 //
-// Writing: writeMovie() builds the file in one pass, big-endian throughout.
-// Failures are reported on standard output and writeMovie returns: a file
-// that cannot be created gets a message, a file that cannot be written
-// completely (a full disk) a message and is removed, so no file that looks
-// complete but is not is ever left. A libjpeg error while compressing a
-// frame ends the program with status 1 after libjpeg's message.
+// Writing: writeMovie() knows every size before it writes (the frames are
+// held compressed), so it writes the file front to back in one pass with no
+// seek, big-endian throughout; a pipe or FIFO gets the same bytes as a
+// regular file, a whole playable movie. It returns whether the file was
+// written, with one line on standard output either way:
+// - no frame captured: nothing is written (an existing file stays);
+// - a regular file (or a new name) is written into a temporary file in the
+//   same folder that takes the name only once complete (see writtenFile.h):
+//   on a failure (a full disk) or a kill at any point the name holds the
+//   old file or the whole new movie, never a part;
+// - a symbolic link, a device or a FIFO is written through, as fopen would;
+//   a FIFO that no process reads is refused at once rather than waited on;
+// - a file that cannot be created is reported with the system's reason.
+// The frames stay in the movie whatever happens, so a failed write can be
+// tried again. A libjpeg error while compressing a frame ends the program
+// with status 1 after libjpeg's message.
+//
+// Where things are: COMPRESSION_POOL.h (the workers and the held streams),
+// QUICKTIME_FILE.h (the atoms of the file), QUICKTIME_MOVIE_GL.cpp (the
+// frame grab). The library `movie` holds everything but addFrameGL and
+// needs no OpenGL; addFrameGL is in `movie_gl`, which brings OpenGL and GLUT.
 #ifndef QUICKTIME_MOVIE_H
 #define QUICKTIME_MOVIE_H
 
@@ -43,6 +58,8 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+class COMPRESSION_POOL;
 
 class QUICKTIME_MOVIE {
 public:
@@ -60,9 +77,10 @@ public:
   // 3 * width bytes, packed. The bytes are copied before it returns.
   void addFrame(const unsigned char* pixels, int width, int height);
 
-  // Writes every frame to the named file, replacing it; the frames stay in
-  // the movie, so a second call writes the same file again.
-  void writeMovie(const char* filename);
+  // Writes every frame to the named file, replacing it, and returns whether
+  // it did; the frames stay in the movie, so a second call writes the same
+  // file again (or tries again after a failure).
+  bool writeMovie(const char* filename);
 
   // Drops every frame and returns to the empty state (size -1 by -1).
   void reset();
@@ -99,8 +117,6 @@ public:
   static int defaultCompressionThreads();
 
 private:
-  struct COMPRESSION;
-
   // Takes a raw frame buffer for a frame of the movie's size, or returns
   // null when the frame is left out (reported here).
   unsigned char* frameBuffer(int width, int height);
@@ -111,21 +127,19 @@ private:
   void leaveForkedWorkers();
   void reportFullMovie();
   void endOnCompressionError() const;
+  void newCompressionPool();
 
-  void writeByte(FILE* file, unsigned value);
-  void writeField16(FILE* file, uint16_t value);
-  void writeField24(FILE* file, uint32_t value);
-  void writeField32(FILE* file, uint32_t value);
-  void writeZeros(FILE* file, int count);
-  void writeMoov(FILE* file, int frames, const std::vector<uint32_t>& chunkOffsets,
-                 const std::vector<uint32_t>& sampleSizes);
+  // Every byte of the file, in file order, into an open stream; false (and
+  // the first failure's errno) once a write fails.
+  bool writeFileBytes(FILE* file, size_t frames, int* error);
 
   int _width;
   int _height;
   bool _bigEndian;
   int _threads;
+  uint64_t _fileSizeLimit;
   // The compressed frames and the workers that make them.
-  std::unique_ptr<COMPRESSION> _compression;
+  std::unique_ptr<COMPRESSION_POOL> _compression;
   // The frames being left out, so that a run of them is reported once.
   bool _leavingOut;
   int _leftOutWidth;

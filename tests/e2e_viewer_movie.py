@@ -2,23 +2,33 @@
 """Movie capture in the real window: 'm' starts, 'm' writes movie.mov, which
 ffprobe and ffmpeg read back; a second capture replaces the file; resizes
 during a capture leave only whole pictures in the movie; 'q' during a
-capture writes nothing."""
+capture writes nothing; a quick 'm' 'm' keeps the earlier movie; a capture
+whose movie does not fit on a full disk is kept and written by the next 'm'
+once there is room."""
 import glob
 import json
 import os
+import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 import numpy as np
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from viewer_harness import (TIMEOUT, Viewer, check, is_background, run,  # noqa: E402
-                            wait_until, window_of_cell)
+from viewer_harness import (TIMEOUT, Failure, Viewer, check, is_background,  # noqa: E402
+                            run, wait_until, window_of_cell)
 
 STARTED = " Starting to capture movie. \n"
 WRITTEN = " Writing movie movie.mov... done.\n"
+NO_FRAME = " Writing movie movie.mov... no frame was captured: nothing written.\n"
+FULL = (" Writing movie movie.mov... failed: the file could not be written completely"
+        " (No space left on device); the earlier movie.mov is kept.\n")
+KEPT = re.compile(r" The capture's (\d+) frames are kept: press 'm' to write them again"
+                  r" \(after freeing space on a full disk, say\)\.\n")
 
 # The movie's compressing threads carry this name; they start with the
 # first captured frame.
@@ -198,7 +208,95 @@ def test_quit_during_capture_writes_no_movie(x):
         check(v.output() == STARTED, f"output {v.output()!r}")
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def test_quick_m_m_keeps_the_earlier_movie(x):
+    with Viewer(x) as v:
+        v.point(400, 400)
+        capture_for(v, 0.3, STARTED + WRITTEN)
+        earlier = read_bytes(v.path("movie.mov"))
+        # Two keys sent at once usually arrive in one batch of events, with
+        # no display pass between them; when a pass slips in, its one-frame
+        # movie is written (and must play), and the keys go again.
+        for attempt in range(30):
+            writes = v.output().count(" Writing movie ")
+            v.key("m", "m")
+            wait_until(lambda: v.output().count(" Writing movie ") > writes and
+                       v.output().endswith("\n"), "the second 'm' of the pair")
+            if v.output().endswith(NO_FRAME):
+                check(read_bytes(v.path("movie.mov")) == earlier,
+                      "a quick 'm' 'm' changed the earlier movie.mov")
+                check(v.files() == ["movie.mov"], f"files: {v.files()}")
+                # The capture is over: the next 'm' starts a new one.
+                v.key("m")
+                v.wait_for_output(NO_FRAME + STARTED)
+                return
+            check(v.output().endswith(STARTED + WRITTEN), f"output {v.output()!r}")
+            probe(v.path("movie.mov"))
+            earlier = read_bytes(v.path("movie.mov"))
+        raise Failure("every quick 'm' 'm' had a display pass between its keys")
+
+
+def test_capture_survives_a_full_disk_and_is_written_after_space_is_freed(x):
+    if os.geteuid() != 0:
+        print("skipped: not running as root, who alone may mount a small filesystem to fill")
+        return
+    mount = tempfile.mkdtemp(prefix="e2e_viewer_full_")
+    result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", mount],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        os.rmdir(mount)
+        print(f"skipped: cannot mount a tmpfs: {result.stderr.strip()}")
+        return
+    try:
+        with Viewer(x, workdir=mount) as v:
+            v.point(400, 400)
+            capture_for(v, 0.3, STARTED + WRITTEN)
+            earlier = read_bytes(v.path("movie.mov"))
+
+            paint_square(v, 30, 30, 10)
+            v.point(400, 400)
+            screen = v.wait_for_picture(
+                lambda image: (image[800 - 8 * 35, 8 * 35] == [255, 0, 0]).all(), "the painted square")
+            # Fill the disk up to 64 KiB: room for the viewer's messages, not
+            # for a movie.
+            free = os.statvfs(mount).f_bavail * os.statvfs(mount).f_frsize
+            with open(os.path.join(mount, "filler"), "wb") as f:
+                f.write(b"\0" * (free - 64 * 1024))
+
+            v.key("m")
+            v.wait_for_output(STARTED + WRITTEN + STARTED)
+            started = time.monotonic()
+            wait_until(lambda: time.monotonic() - started >= 0.5, "0.5 s of capture")
+            v.key("m")
+            wait_until(lambda: KEPT.search(v.output()), f"the kept frames; got {v.output()!r}")
+            check(v.output().endswith(FULL + KEPT.search(v.output()).group(0)),
+                  f"output {v.output()!r}")
+            kept = int(KEPT.search(v.output()).group(1))
+            check(read_bytes(v.path("movie.mov")) == earlier, "the earlier movie.mov changed")
+            check(v.files() == ["filler", "movie.mov"], f"files after the failed write: {v.files()}")
+
+            os.remove(os.path.join(mount, "filler"))
+            v.key("m")
+            v.wait_for_output(KEPT.search(v.output()).group(0) + WRITTEN)
+            frames = check_movie(v.path("movie.mov"), screen, kept, "the kept capture")
+            check(frames == kept, f"{frames} frames written, {kept} were kept")
+            check(os.path.getsize(v.path("movie.mov")) > 64 * 1024,
+                  "the movie would have fitted on the full disk")
+            # Written: the next 'm' starts a new capture.
+            v.key("m")
+            v.wait_for_output(WRITTEN + STARTED)
+    finally:
+        subprocess.run(["umount", "-l", mount])
+        shutil.rmtree(mount, ignore_errors=True)
+
+
 if __name__ == "__main__":
     run([test_capture_writes_movie_and_second_capture_replaces_it,
          test_resizes_during_capture_leave_only_whole_pictures,
-         test_quit_during_capture_writes_no_movie])
+         test_quit_during_capture_writes_no_movie,
+         test_quick_m_m_keeps_the_earlier_movie,
+         test_capture_survives_a_full_disk_and_is_written_after_space_is_freed])

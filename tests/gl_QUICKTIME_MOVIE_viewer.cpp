@@ -67,7 +67,7 @@ TEST(QUICKTIME_MOVIE_viewer, RecordedMoviePlaysFrameForFrame)
 
   const std::string path = "QUICKTIME_MOVIE_viewer_" + std::to_string(getpid()) + ".mov";
   testing::internal::CaptureStdout();
-  movie.writeMovie(path.c_str());
+  EXPECT_TRUE(movie.writeMovie(path.c_str()));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), " Writing movie " + path + "... done.\n");
 
   int status = 0;

@@ -490,20 +490,72 @@ TEST(QUICKTIME_MOVIE, ResetLetsTheNextCaptureFixANewSize)
 
 // --- The file ----------------------------------------------------------------
 
-TEST(QUICKTIME_MOVIE, EmptyMovieIs665BytesWithMinusOneSizes)
+// A movie without frames would be a file that no player opens: none is
+// written, and a file already under the name stays as it was.
+TEST(QUICKTIME_MOVIE, MovieWithoutFramesWritesNothing)
 {
-  QUICKTIME_MOVIE movie;
   const std::string path = moviePath();
-  const std::string out = writeAndCapture(movie, path);
-  EXPECT_EQ(out, " Writing movie " + path + "... done.\n");
-  const Bytes file = readFile(path);
-  ASSERT_EQ(file.size(), 665u);
-  checkMovieFile(file, 0, -1, -1);
-  // tkhd width at moov+124+84, description width at moov+467+16+32.
-  EXPECT_EQ(hex(Bytes(file.begin() + 8 + 124 + 84, file.begin() + 8 + 124 + 92)),
-            "FF FF 00 00 FF FF 00 00");
-  EXPECT_EQ(hex(Bytes(file.begin() + 8 + 467 + 48, file.begin() + 8 + 467 + 52)), "FF FF FF FF");
   std::remove(path.c_str());
+  QUICKTIME_MOVIE empty;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(empty.writeMovie(path.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            " Writing movie " + path + "... no frame was captured: nothing written.\n");
+  EXPECT_TRUE(readFile(path).empty()) << "a file was made";
+  EXPECT_EQ(access(path.c_str(), F_OK), -1);
+
+  QUICKTIME_MOVIE earlier;
+  addTestFrames(earlier, 2, 16, 8);
+  ASSERT_TRUE(earlier.writeMovie(path.c_str()));
+  const Bytes before = readFile(path);
+  // A movie reset after its frames, as the viewer's quick 'm' 'm' leaves it.
+  earlier.reset();
+  EXPECT_EQ(writeAndCapture(earlier, path),
+            " Writing movie " + path + "... no frame was captured: nothing written.\n");
+  EXPECT_TRUE(readFile(path) == before) << "the earlier movie changed";
+  std::remove(path.c_str());
+}
+
+// The whole file, byte for byte, against one built here from the layout's
+// tables and libjpeg's own streams of the frames: "mdat" with the streams,
+// then every atom of "moov" in file order, each a header and its fields.
+TEST(QUICKTIME_MOVIE, FileIsExactlyTheLayoutAroundLibjpegsStreams)
+{
+  const struct { int frames, width, height; } cases[] = {{1, 16, 16}, {7, 37, 21}, {3, 800, 600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frames) + " frames of " + std::to_string(c.width) + " x " +
+                 std::to_string(c.height));
+    MovieFacts facts{static_cast<uint32_t>(c.frames), c.width, c.height, {}, {}};
+    Bytes expected = cat({u32(0), str("mdat")});
+    for (int i = 0; i < c.frames; i++) {
+      const Bytes jpeg = movietest::referenceJpeg(topDownFrame(c.width, c.height, i), c.width, c.height);
+      facts.chunkOffsets.push_back(static_cast<uint32_t>(expected.size()));
+      facts.sampleSizes.push_back(static_cast<uint32_t>(jpeg.size()));
+      expected.insert(expected.end(), jpeg.begin(), jpeg.end());
+    }
+    const Bytes mdatSize = u32(static_cast<uint32_t>(expected.size()));
+    std::copy(mdatSize.begin(), mdatSize.end(), expected.begin());
+    int handlers = 0;
+    for (const Placement& p : expectedMoov(c.frames)) {
+      const Atom atom{p.type, 0, p.size, p.depth};
+      Bytes fields;
+      if (!isContainer(p.type) && atom.type != "moov")
+        for (const Field& f : expectedFields(atom, atom.type == "hdlr" ? handlers++ : 0, facts))
+          fields = cat({fields, f.bytes});
+      expected = cat({expected, u32(static_cast<uint32_t>(p.size)), str(p.type), fields});
+    }
+
+    QUICKTIME_MOVIE movie;
+    addTestFrames(movie, c.frames, c.width, c.height);
+    const std::string path = moviePath();
+    EXPECT_TRUE(movie.writeMovie(path.c_str()));
+    const Bytes file = readFile(path);
+    std::remove(path.c_str());
+    ASSERT_EQ(file.size(), expected.size());
+    size_t first = 0;
+    while (first < file.size() && file[first] == expected[first]) first++;
+    EXPECT_EQ(first, file.size()) << "the first byte that differs";
+  }
 }
 
 TEST(QUICKTIME_MOVIE, MovieFileFollowsTheLayout)
@@ -516,8 +568,9 @@ TEST(QUICKTIME_MOVIE, MovieFileFollowsTheLayout)
     QUICKTIME_MOVIE movie;
     addTestFrames(movie, c.frames, c.width, c.height);
     const std::string path = moviePath();
-    const std::string out = writeAndCapture(movie, path);
-    EXPECT_EQ(out, " Writing movie " + path + "... done.\n");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(movie.writeMovie(path.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " Writing movie " + path + "... done.\n");
     const Bytes file = readFile(path);
     const std::vector<Bytes> samples = checkMovieFile(file, c.frames, c.width, c.height);
     EXPECT_EQ(samples.size(), static_cast<size_t>(c.frames));
@@ -545,9 +598,12 @@ TEST(QUICKTIME_MOVIE, WritingTwiceGivesIdenticalFiles)
   EXPECT_GT(a.size(), 665u);
   EXPECT_TRUE(a == b) << "sizes " << a.size() << " and " << b.size();
   // Replacing a longer file leaves nothing of it behind.
-  QUICKTIME_MOVIE empty;
-  writeAndCapture(empty, first);
-  EXPECT_EQ(readFile(first).size(), 665u);
+  QUICKTIME_MOVIE shorter;
+  addTestFrames(shorter, 1, 8, 8);
+  writeAndCapture(shorter, first);
+  const Bytes replaced = readFile(first);
+  EXPECT_LT(replaced.size(), a.size());
+  checkMovieFile(replaced, 1, 8, 8);
   std::remove(first.c_str());
   std::remove(second.c_str());
 }
@@ -577,8 +633,10 @@ TEST(QUICKTIME_MOVIE, FileThatCannotBeCreatedGetsAOneLineMessage)
     SCOPED_TRACE(c.path);
     QUICKTIME_MOVIE movie;
     addTestFrames(movie, 2, 8, 8);
-    const std::string out = writeAndCapture(movie, c.path);
-    EXPECT_EQ(out, " Writing movie " + c.path + "... cannot create the file: " + c.reason + ".\n");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(movie.writeMovie(c.path.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              " Writing movie " + c.path + "... cannot create the file: " + c.reason + ".\n");
     EXPECT_EQ(movie.totalFrames(), 2);
     if (c.path != folder) {
       FILE* f = std::fopen(c.path.c_str(), "rb");
@@ -594,59 +652,82 @@ TEST(QUICKTIME_MOVIE, FileThatCannotBeCreatedGetsAOneLineMessage)
 // device stays.
 TEST(QUICKTIME_MOVIE, FullDiskIsReportedAndTheWriterReturns)
 {
-  for (int frames : {0, 3}) {
-    SCOPED_TRACE(std::to_string(frames) + " frames");
-    QUICKTIME_MOVIE movie;
-    addTestFrames(movie, frames, 16, 16);
-    const std::string out = writeAndCapture(movie, "/dev/full");
-    EXPECT_EQ(out, " Writing movie /dev/full... failed: the file could not be written"
-                   " completely.\n");
-    EXPECT_EQ(movie.totalFrames(), frames);
-    struct stat status;
-    EXPECT_EQ(stat("/dev/full", &status), 0);
-    EXPECT_TRUE(S_ISCHR(status.st_mode));
-  }
+  QUICKTIME_MOVIE movie;
+  addTestFrames(movie, 3, 16, 16);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(movie.writeMovie("/dev/full"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            " Writing movie /dev/full... failed: the file could not be written completely"
+            " (No space left on device).\n");
+  EXPECT_EQ(movie.totalFrames(), 3);
+  struct stat status;
+  EXPECT_EQ(stat("/dev/full", &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode));
 }
 
 // A regular file on a disk that fills up part way: a file size limit of the
 // process makes the writes fail after the first bytes, as a full disk does.
-TEST(QUICKTIME_MOVIE, FileThatFillsTheDiskIsRemoved)
+// The name keeps what it held (an earlier movie, or nothing), and no
+// temporary file is left in the folder.
+TEST(QUICKTIME_MOVIE, FileThatCannotBeWrittenWholeLeavesTheNameAsItWas)
 {
-  const std::string path = moviePath();
-  EXPECT_EXIT(
-      {
-        QUICKTIME_MOVIE movie;
-        addTestFrames(movie, 6, 64, 48);
-        std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
-        rlimit limit;
-        getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 4096;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const std::string out = writeAndCapture(movie, path);
-        FILE* left = std::fopen(path.c_str(), "rb");
-        const bool right = out == " Writing movie " + path +
-                                      "... failed: the file could not be written completely"
-                                      " and was removed.\n" &&
-                           left == nullptr && movie.totalFrames() == 6;
-        std::fprintf(stderr, "%s", out.c_str());
-        std::exit(right ? 0 : 3);
-      },
-      testing::ExitedWithCode(0), "");
+  char folder[] = "/tmp/movie_filled_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/movie.mov";
+  QUICKTIME_MOVIE small, movie;
+  addTestFrames(small, 1, 8, 8);
+  addTestFrames(movie, 6, 64, 48);
+  for (bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier movie" : "a new name");
+    if (earlier) {
+      ASSERT_TRUE(small.writeMovie(path.c_str()));
+    }
+    const Bytes before = readFile(path);
+    // The limit holds for this write only: the writes fail with EFBIG.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit, saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    limit = saved;
+    limit.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    testing::internal::CaptureStdout();
+    const bool written = movie.writeMovie(path.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(out, " Writing movie " + path + "... failed: the file could not be written completely"
+                   " (File too large); " +
+                       (earlier ? "the earlier " + path + " is kept." : "no file was made.") + "\n");
+    EXPECT_EQ(movie.totalFrames(), 6);
+    EXPECT_TRUE(readFile(path) == before) << "the name no longer holds what it held";
+    EXPECT_EQ(access(path.c_str(), F_OK), earlier ? 0 : -1);
+    int status = 0;
+    const std::string listing = movietest::runCommand("ls -A " + std::string(folder), &status);
+    EXPECT_EQ(listing, earlier ? "movie.mov\n" : "") << "files left in the folder";
+  }
   std::remove(path.c_str());
+  EXPECT_EQ(rmdir(folder), 0);
 }
 
 // A libjpeg error on a worker (here an image wider than JPEG allows) ends
-// the program from the capturing thread, with libjpeg's message.
+// the program from the capturing thread, with libjpeg's message; under the
+// sanitizers the end is checked for leaks too (the abandoned compression's
+// stream buffer among them).
 TEST(QUICKTIME_MOVIE, CompressionErrorEndsTheProgram)
 {
-  EXPECT_EXIT(
-      {
-        QUICKTIME_MOVIE movie;
-        const Bytes wide(3 * 65501, 9);
-        movie.addFrame(wide.data(), 65501, 1);
-        movie.writeMovie(moviePath().c_str());
-      },
-      testing::ExitedWithCode(1), "Maximum supported image dimension is 65500 pixels");
+  for (int width : {65501, 70000}) {
+    SCOPED_TRACE(width);
+    EXPECT_EXIT(
+        {
+          QUICKTIME_MOVIE movie;
+          const Bytes wide(3 * static_cast<size_t>(width), 9);
+          movie.addFrame(wide.data(), width, 1);
+          movie.writeMovie(moviePath().c_str());
+        },
+        testing::ExitedWithCode(1), "Maximum supported image dimension is 65500 pixels");
+  }
 }
 
 // The 32-bit cut, made reachable by lowering the limit before a capture: a
@@ -679,9 +760,19 @@ TEST(QUICKTIME_MOVIE, FramesPastTheSizeLimitAreLeftOutOfAPlayableFile)
       testing::internal::CaptureStdout();
       addTestFrames(movie, frames + 3, W, H);  // three more after the last
       const int held = movie.totalFrames();
-      movie.writeMovie(path.c_str());
+      std::remove(path.c_str());
+      const bool written = movie.writeMovie(path.c_str());
       const std::string out = testing::internal::GetCapturedStdout();
       EXPECT_EQ(held, c.kept);
+      EXPECT_EQ(written, c.kept > 0);
+      const std::string full = " The movie is full at " + std::to_string(c.kept) +
+                               " frames and takes no more: its file would pass 4 GiB, the most"
+                               " that its 32-bit sizes and offsets can describe.\n";
+      if (c.kept == 0) {
+        EXPECT_EQ(out, full + " Writing movie " + path + "... no frame was captured: nothing written.\n");
+        EXPECT_EQ(access(path.c_str(), F_OK), -1);
+        continue;
+      }
       const Bytes file = readFile(path);
       EXPECT_LE(file.size(), c.limit);
       EXPECT_EQ(file.size(), sizeFor(c.kept));
@@ -689,10 +780,7 @@ TEST(QUICKTIME_MOVIE, FramesPastTheSizeLimitAreLeftOutOfAPlayableFile)
       ASSERT_EQ(samples.size(), static_cast<size_t>(c.kept));
       for (int i = 0; i < c.kept; i++) EXPECT_TRUE(samples[i] == allSamples[i]) << "sample " << i;
       EXPECT_LE(movie.jpegBytes(), c.limit) << "memory is bounded by the file";
-      EXPECT_EQ(out, " The movie is full at " + std::to_string(c.kept) +
-                         " frames and takes no more: its file would pass 4 GiB, the most that"
-                         " its 32-bit sizes and offsets can describe.\n Writing movie " +
-                         path + "... done.\n");
+      EXPECT_EQ(out, full + " Writing movie " + path + "... done.\n");
     }
   }
   // The exact boundary with nothing after the last frame.
@@ -783,7 +871,7 @@ TEST(QUICKTIME_MOVIE, IdentityMatrixIs36BigEndianBytes)
 {
   QUICKTIME_MOVIE movie;
   const std::string path = moviePath();
-  writeAndCapture(movie, path);  // sets the writer's byte order
+  writeAndCapture(movie, path);  // sets the writer's byte order, writes nothing
   FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(movie.Write_Identity_Matrix(file), 36);

@@ -55,7 +55,7 @@ TEST(QUICKTIME_MOVIE, PlayersSeeOneMotionJpegStreamAt30FramesASecond)
       movie.addFrame(movietest::bottomUpFrame(c.width, c.height, i).data(), c.width, c.height);
     const std::string path = moviePath();
     testing::internal::CaptureStdout();
-    movie.writeMovie(path.c_str());
+    EXPECT_TRUE(movie.writeMovie(path.c_str()));
     testing::internal::GetCapturedStdout();
 
     const auto streams = probeStreams(path);
@@ -81,7 +81,7 @@ TEST(QUICKTIME_MOVIE, FfmpegDecodesEveryFrameCloseToTheCapturedPixels)
   for (int i = 0; i < frames; i++) movie.addFrame(movietest::bottomUpFrame(W, H, i).data(), W, H);
   const std::string path = moviePath();
   testing::internal::CaptureStdout();
-  movie.writeMovie(path.c_str());
+  EXPECT_TRUE(movie.writeMovie(path.c_str()));
   testing::internal::GetCapturedStdout();
 
   std::string errors;

@@ -126,6 +126,29 @@ std::vector<Bytes> decodeFrames(const std::string& movie, int width, int height,
   return frames;
 }
 
+std::string playerProblems(const std::string& movie, int frames, int width, int height,
+                           int first)
+{
+  int status = 0;
+  const std::string probed = runCommand(
+      "ffprobe -v error -count_frames -show_entries stream=codec_name,nb_frames,nb_read_frames"
+      " -of csv=p=0 '" + movie + "' 2>&1", &status);
+  const std::string expected = "mjpeg," + std::to_string(frames) + "," + std::to_string(frames) + "\n";
+  if (status != 0 || probed != expected)
+    return "ffprobe says \"" + probed + "\" (status " + std::to_string(status) + "), not \"" +
+           expected + "\"";
+  std::string errors;
+  const std::vector<Bytes> decoded = decodeFrames(movie, width, height, &errors);
+  if (!errors.empty()) return "ffmpeg: " + errors;
+  if (decoded.size() != static_cast<size_t>(frames))
+    return "ffmpeg decodes " + std::to_string(decoded.size()) + " of " + std::to_string(frames) +
+           " frames";
+  for (int i = 0; i < frames; i++)
+    if (psnr(decoded[i], topDownFrame(width, height, first + i)) < 35)
+      return "decoded frame " + std::to_string(i) + " is not test frame " + std::to_string(first + i);
+  return "";
+}
+
 double psnr(const Bytes& a, const Bytes& b)
 {
   if (a.size() != b.size() || a.empty()) return -1;

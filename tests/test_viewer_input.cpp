@@ -4,6 +4,7 @@
 #include "viewer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -798,6 +799,46 @@ TEST_F(ViewerFileKeys, MovieKeyStartsAndEndsACapture)
   EXPECT_EQ(probeMovie("movie.mov"),
             "codec_name=mjpeg\nwidth=32\nheight=16\nr_frame_rate=30/1\nnb_frames=3\n"
             "nb_read_frames=3\n");
+}
+
+// A write that fails (here into a FIFO that no process reads) keeps the
+// frames, and the next 'm' writes them instead of starting a capture; a
+// capture that took no frame leaves the earlier movie.mov alone.
+TEST_F(ViewerFileKeys, MovieKeyKeepsACaptureWhoseWriteFailed)
+{
+  ASSERT_EQ(mkfifo("movie.mov", 0600), 0);
+  testing::internal::CaptureStdout();
+  glutKeyboard('m', 0, 0);
+  for (int f = 0; f < 4; f++) movie.addFrame(flatFrame(32, 16, 50 * f).data(), 32, 16);
+  glutKeyboard('m', 0, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            " Starting to capture movie. \n"
+            " Writing movie movie.mov... no process reads the FIFO: nothing written.\n"
+            " The capture's 4 frames are kept: press 'm' to write them again (after freeing"
+            " space on a full disk, say).\n");
+  EXPECT_FALSE(captureMovie);
+  EXPECT_EQ(movie.totalFrames(), 4);
+
+  std::filesystem::remove("movie.mov");
+  testing::internal::CaptureStdout();
+  glutKeyboard('m', 0, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " Writing movie movie.mov... done.\n");
+  EXPECT_FALSE(captureMovie);
+  EXPECT_EQ(movie.totalFrames(), 0);
+  EXPECT_EQ(probeMovie("movie.mov"),
+            "codec_name=mjpeg\nwidth=32\nheight=16\nr_frame_rate=30/1\nnb_frames=4\n"
+            "nb_read_frames=4\n");
+
+  const std::uintmax_t size = std::filesystem::file_size("movie.mov");
+  testing::internal::CaptureStdout();
+  glutKeyboard('m', 0, 0);
+  glutKeyboard('m', 0, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            " Starting to capture movie. \n"
+            " Writing movie movie.mov... no frame was captured: nothing written.\n");
+  EXPECT_FALSE(captureMovie);
+  EXPECT_EQ(std::filesystem::file_size("movie.mov"), size);
+  EXPECT_EQ(files(), std::vector<std::string>{"movie.mov"});
 }
 
 TEST_F(ViewerFileKeys, QuitDuringACaptureWritesNoMovie)

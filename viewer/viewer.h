@@ -101,7 +101,12 @@ void printCommands();
 // "output_<seconds>.png".
 std::string outputPictureName(long long secondsSinceEpoch);
 
-// Key 'm': starts a capture, or writes "movie.mov" and empties the movie.
+// Key 'm': starts a capture, or ends it: writes "movie.mov" and empties the
+// movie. When the write fails (a full disk, say) the capture stops but its
+// frames are kept, with a message; the next 'm' writes them again instead
+// of starting a new capture, and empties the movie once the file is
+// written. A capture that took no frame writes nothing, so an earlier
+// movie.mov stays.
 void toggleMovieCapture();
 
 // Key 'r': reads "input.png" into the field and takes over its size. A

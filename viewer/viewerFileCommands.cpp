@@ -7,15 +7,26 @@
 
 void toggleMovieCapture()
 {
-  if (!captureMovie) {
+  // Frames held while no capture runs are those of a capture whose movie
+  // could not be written: this 'm' writes them again.
+  const bool framesKept = !captureMovie && movie.totalFrames() > 0;
+  if (!captureMovie && !framesKept) {
     std::printf(" Starting to capture movie. \n");
     std::fflush(stdout);
     captureMovie = true;
     return;
   }
-  movie.writeMovie("movie.mov");
-  movie.reset();
   captureMovie = false;
+  // A capture that took no frame (a quick 'm' 'm') writes nothing and
+  // leaves an earlier movie.mov alone.
+  if (movie.writeMovie("movie.mov") || movie.totalFrames() == 0) {
+    movie.reset();
+    return;
+  }
+  std::printf(" The capture's %d frames are kept: press 'm' to write them again (after freeing"
+              " space on a full disk, say).\n",
+              movie.totalFrames());
+  std::fflush(stdout);
 }
 
 void readInputPicture()

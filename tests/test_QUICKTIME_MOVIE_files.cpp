@@ -1,0 +1,347 @@
+// Where the movie goes, and what is left there when things go wrong: a FIFO
+// or pipe gets the same bytes as a file, a FIFO without a reader is refused
+// at once, a full filesystem and a kill at any write leave the old movie or
+// the whole new one. ffprobe and ffmpeg judge every movie.
+#include "QUICKTIME_MOVIE.h"
+#include "test_QUICKTIME_MOVIE_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using movietest::Bytes;
+using movietest::readFile;
+
+namespace {
+
+// A fresh folder of the test's own, removed with all it holds.
+class TEMP_FOLDER {
+public:
+  TEMP_FOLDER()
+  {
+    char name[] = "/tmp/movie_files_XXXXXX";
+    if (mkdtemp(name)) path = name;
+  }
+  ~TEMP_FOLDER()
+  {
+    if (!path.empty()) std::filesystem::remove_all(path);
+  }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+  std::string path;
+};
+
+// A small tmpfs mounted on a folder, unmounted however the test ends.
+class SMALL_FILESYSTEM {
+public:
+  explicit SMALL_FILESYSTEM(const std::string& folder, const char* size) : _folder(folder)
+  {
+    if (geteuid() != 0) {
+      reason = "not running as root, who alone may mount a small filesystem to fill";
+      return;
+    }
+    const std::string options = std::string("size=") + size;
+    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+      return;
+    }
+    _mounted = true;
+  }
+  ~SMALL_FILESYSTEM()
+  {
+    if (_mounted) umount2(_folder.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return _mounted; }
+  std::string reason;
+
+private:
+  std::string _folder;
+  bool _mounted = false;
+};
+
+void addTestFrames(QUICKTIME_MOVIE& movie, int count, int width, int height, int first = 0)
+{
+  for (int i = first; i < first + count; i++)
+    movie.addFrame(movietest::bottomUpFrame(width, height, i).data(), width, height);
+}
+
+// writeMovie, with what it printed.
+bool writeQuietly(QUICKTIME_MOVIE& movie, const std::string& path, std::string* out)
+{
+  testing::internal::CaptureStdout();
+  const bool written = movie.writeMovie(path.c_str());
+  *out = testing::internal::GetCapturedStdout();
+  return written;
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes)
+{
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// The names in a folder, sorted, dot files included.
+std::vector<std::string> listing(const std::string& folder)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+  std::string all;
+  for (const std::string& n : names) all += (all.empty() ? "" : " ") + n;
+  return all;
+}
+
+// Waits until a process has the FIFO open for reading, and returns a write
+// end held open until the test closes it, so that the reader never sees the
+// FIFO without a writer (and so no end of file) before the movie comes.
+int waitForReader(const std::string& fifo)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // polling the condition
+  }
+  return -1;
+}
+
+}  // namespace
+
+// The same bytes as a regular file, through a FIFO: a process that stores
+// what it reads gets a movie that plays whole, and ffmpeg reading the FIFO
+// itself decodes every frame (its cache lets it go back from the index at
+// the end to the frames).
+TEST(QUICKTIME_MOVIE_files, FifoReaderGetsTheWholeMovie)
+{
+  const int frames = 20, W = 64, H = 48;
+  TEMP_FOLDER folder;
+  ASSERT_FALSE(folder.path.empty());
+  QUICKTIME_MOVIE movie;
+  addTestFrames(movie, frames, W, H);
+  std::string out;
+  ASSERT_TRUE(writeQuietly(movie, folder / "regular.mov", &out)) << out;
+  const Bytes regular = readFile(folder / "regular.mov");
+
+  const std::string fifo = folder / "movie.mov";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct { const char* what; std::string command; } readers[] = {
+      {"a process that stores it", "cat '" + fifo + "' > '" + folder / "received.mov" + "'"},
+      {"ffmpeg", "ffmpeg -nostdin -v quiet -i 'cache:" + fifo +
+                     "' -f rawvideo -pix_fmt rgb24 - > '" + folder / "decoded.rgb" + "'"}};
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.what);
+    std::FILE* process = popen(reader.command.c_str(), "r");
+    ASSERT_NE(process, nullptr);
+    const int held = waitForReader(fifo);
+    ASSERT_GE(held, 0) << "the reader did not open the FIFO";
+    EXPECT_TRUE(writeQuietly(movie, fifo, &out));
+    EXPECT_EQ(out, " Writing movie " + fifo + "... done.\n");
+    close(held);
+    EXPECT_EQ(pclose(process), 0);
+  }
+  EXPECT_TRUE(readFile(folder / "received.mov") == regular) << "the FIFO got other bytes";
+  EXPECT_EQ(movietest::playerProblems(folder / "received.mov", frames, W, H, 0), "");
+  const Bytes decoded = readFile(folder / "decoded.rgb");
+  ASSERT_EQ(decoded.size(), 3u * W * H * frames) << "ffmpeg's frames from the FIFO";
+  for (int i = 0; i < frames; i++) {
+    const Bytes frame(decoded.begin() + 3 * W * H * i, decoded.begin() + 3 * W * H * (i + 1));
+    EXPECT_GT(movietest::psnr(frame, movietest::topDownFrame(W, H, i)), 35) << "frame " << i;
+  }
+}
+
+// An unnamed pipe, reached by name as /dev/fd/N, gets the file's bytes too.
+TEST(QUICKTIME_MOVIE_files, PipeGetsTheSameBytesAsAFile)
+{
+  TEMP_FOLDER folder;
+  QUICKTIME_MOVIE movie;
+  addTestFrames(movie, 12, 80, 48);
+  std::string out;
+  ASSERT_TRUE(writeQuietly(movie, folder / "regular.mov", &out)) << out;
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  Bytes received;
+  std::thread reader([&] {
+    unsigned char buffer[65536];
+    ssize_t got;
+    while ((got = read(ends[0], buffer, sizeof buffer)) > 0) received.insert(received.end(), buffer, buffer + got);
+  });
+  const std::string name = "/dev/fd/" + std::to_string(ends[1]);
+  EXPECT_TRUE(writeQuietly(movie, name, &out));
+  EXPECT_EQ(out, " Writing movie " + name + "... done.\n");
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+  EXPECT_TRUE(received == readFile(folder / "regular.mov"))
+      << received.size() << " bytes came through the pipe";
+}
+
+// Opening a FIFO for writing waits for a reader: without one, writeMovie
+// says so at once and keeps its frames. (Should it wait, the alarm ends the
+// child and the test fails.)
+TEST(QUICKTIME_MOVIE_files, FifoWithoutAReaderIsRefusedAtOnce)
+{
+  TEMP_FOLDER folder;
+  const std::string fifo = folder / "movie.mov";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        QUICKTIME_MOVIE movie;
+        addTestFrames(movie, 3, 16, 16);
+        std::string out;
+        const bool written = writeQuietly(movie, fifo, &out);
+        std::fprintf(stderr, "%s", out.c_str());
+        const bool right = !written && movie.totalFrames() == 3 &&
+                           out == " Writing movie " + fifo +
+                                      "... no process reads the FIFO: nothing written.\n";
+        std::exit(right ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// A reader that leaves part way: the write fails with a broken pipe, which
+// is reported, and the program goes on (SIGPIPE would end it).
+TEST(QUICKTIME_MOVIE_files, ReaderThatLeavesEarlyIsReported)
+{
+  TEMP_FOLDER folder;
+  const std::string fifo = folder / "movie.mov";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  QUICKTIME_MOVIE movie;
+  addTestFrames(movie, 60, 160, 120);  // far more than a pipe holds
+  ASSERT_GT(movie.jpegBytes(), 128u * 1024);
+  std::FILE* process = popen(("head -c 16 '" + fifo + "' > /dev/null").c_str(), "r");
+  ASSERT_NE(process, nullptr);
+  const int held = waitForReader(fifo);
+  ASSERT_GE(held, 0);
+  std::string out;
+  EXPECT_FALSE(writeQuietly(movie, fifo, &out));
+  close(held);
+  EXPECT_EQ(out, " Writing movie " + fifo + "... failed: the file could not be written completely"
+                 " (Broken pipe).\n");
+  pclose(process);
+  EXPECT_EQ(movie.totalFrames(), 60);
+}
+
+// A full filesystem: the write fails, the earlier movie stays byte for
+// byte, no temporary file is left, and the same frames are written whole
+// once there is room.
+TEST(QUICKTIME_MOVIE_files, FullFilesystemKeepsTheEarlierMovie)
+{
+  TEMP_FOLDER folder;
+  SMALL_FILESYSTEM disk(folder.path, "512k");
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason;
+  const std::string path = folder / "movie.mov";
+  const int W = 64, H = 48;
+  QUICKTIME_MOVIE earlier;
+  addTestFrames(earlier, 3, W, H, 100);
+  std::string out;
+  ASSERT_TRUE(writeQuietly(earlier, path, &out)) << out;
+  const Bytes before = readFile(path);
+
+  QUICKTIME_MOVIE movie;
+  addTestFrames(movie, 40, W, H);
+  // Fill the disk up to 16 KiB, far less than the new movie needs.
+  struct statvfs space;
+  ASSERT_EQ(statvfs(folder.path.c_str(), &space), 0);
+  const uint64_t free = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
+  ASSERT_GT(free, 16u * 1024 + 4096);
+  writeBytes(folder / "filler", Bytes(free - 16 * 1024, 1));
+  ASSERT_GT(movie.jpegBytes(), 2u * 16 * 1024);
+
+  EXPECT_FALSE(writeQuietly(movie, path, &out));
+  EXPECT_EQ(out, " Writing movie " + path + "... failed: the file could not be written completely"
+                 " (No space left on device); the earlier " + path + " is kept.\n");
+  EXPECT_TRUE(readFile(path) == before) << "the earlier movie changed";
+  EXPECT_EQ(joined(listing(folder.path)), "filler movie.mov");
+  EXPECT_EQ(movie.totalFrames(), 40);
+
+  std::remove((folder / "filler").c_str());
+  EXPECT_TRUE(writeQuietly(movie, path, &out));
+  EXPECT_EQ(out, " Writing movie " + path + "... done.\n");
+  EXPECT_EQ(movietest::playerProblems(path, 40, W, H, 0), "");
+  EXPECT_EQ(joined(listing(folder.path)), "movie.mov");
+}
+
+// A writer killed at each of its writes in turn (strace injects SIGKILL at
+// the k-th write, messages on standard output included), over an earlier
+// movie: the name holds the earlier movie or the whole new one every time.
+// Each kill leaves one of two byte-exact files, both of which ffprobe and
+// ffmpeg take whole; what a kill leaves besides (the temporary file, which
+// no process of the program lives to remove) is counted and cleared.
+TEST(QUICKTIME_MOVIE_files, KillAtEveryWriteLeavesTheEarlierOrTheNewMovie)
+{
+  const int frames = 50, W = 160, H = 120;
+  TEMP_FOLDER folder;
+  const std::string path = folder / "movie.mov";
+  const std::string child = std::string(WRITER_CHILD) + " ";
+  const std::string args = " " + std::to_string(frames) + " " + std::to_string(W) + " " +
+                           std::to_string(H) + " ";
+  // LeakSanitizer stops the world through ptrace, which strace holds.
+  const std::string environment = "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" ";
+  int status = 0;
+  movietest::runCommand(environment + child + "'" + path + "'" + args + "1000 > /dev/null", &status);
+  ASSERT_EQ(status, 0);
+  movietest::runCommand(environment + child + "'" + folder / "new.mov" + "'" + args + "0 > /dev/null",
+                        &status);
+  ASSERT_EQ(status, 0);
+  const Bytes earlier = readFile(path), complete = readFile(folder / "new.mov");
+  ASSERT_EQ(movietest::playerProblems(path, frames, W, H, 1000), "");
+  ASSERT_EQ(movietest::playerProblems(folder / "new.mov", frames, W, H, 0), "");
+  std::remove((folder / "new.mov").c_str());
+  ASSERT_FALSE(earlier == complete);
+
+  int keptEarlier = 0, keptNew = 0, temporaries = 0, k = 1;
+  for (;; k++) {
+    ASSERT_LT(k, 1000) << "the writer never got through its writes";
+    writeBytes(path, earlier);
+    const std::string result = movietest::runCommand(
+        environment + "strace -f -qq -o /dev/null -e trace=write -e inject=write:signal=KILL:when=" +
+            std::to_string(k) + " " + child + "'" + path + "'" + args + "0 > /dev/null 2>&1; echo $?",
+        &status);
+    const Bytes left = readFile(path);
+    for (const std::string& name : listing(folder.path))
+      if (name != "movie.mov") {
+        temporaries++;
+        std::remove((folder / name).c_str());
+      }
+    if (result == "0\n") {  // fewer writes than k: the writer ran to its end
+      EXPECT_TRUE(left == complete) << "after a run without a kill";
+      break;
+    }
+    ASSERT_EQ(result, "137\n") << "killed at write " << k;
+    if (left == earlier)
+      keptEarlier++;
+    else if (left == complete)
+      keptNew++;
+    else
+      ADD_FAILURE() << "a kill at write " << k << " left " << left.size()
+                    << " bytes that are neither movie";
+  }
+  const int kills = k - 1;
+  std::printf("%d kill points: the earlier movie at %d, the new one at %d; %d temporary files"
+              " left by the kills\n", kills, keptEarlier, keptNew, temporaries);
+  EXPECT_EQ(keptEarlier + keptNew, kills);
+  EXPECT_GT(kills, 20) << "the movie takes many writes, and the sweep reaches into them";
+  EXPECT_GE(keptNew, 1) << "the last write, the console line's end, comes after the rename";
+}
