@@ -5,7 +5,7 @@
 # configuration, the exercise function) does not depend on the
 # instrumentation, and the libraries themselves run instrumented in every
 # other test.
-if(FIELD_VIEWER_SANITIZE OR FIELD_VIEWER_FUZZ)
+if(FIELD_VIEWER_SANITIZER OR FIELD_VIEWER_FUZZ)
   message(STATUS "package_consumers left out: an instrumented build installs libraries that plain consumer programs cannot link")
   return()
 endif()
