@@ -1,8 +1,8 @@
 # The two set-up commands:
 #   make run    install what is missing, build, start the viewer
 #   make test   install what is missing, build, run every test
-# Each build is a preset of CMakePresets.json (`cmake --list-presets`): release
-# in build/, sanitize, tsan, fuzz and valgrind in build-<preset>/.
+# Each build is a preset of CMakePresets.json (`cmake --list-presets=all`):
+# release in build/, the others in build-<preset>/.
 MAKEFLAGS += --no-print-directory
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)

@@ -6,7 +6,7 @@
 # instrumentation, and the libraries themselves run instrumented in every
 # other test.
 if(FIELD_VIEWER_SANITIZER OR FIELD_VIEWER_FUZZ)
-  message(STATUS "package_consumers left out: an instrumented build installs libraries that plain consumer programs cannot link")
+  message(STATUS "package tests left out: an instrumented build installs libraries that plain consumer programs cannot link")
   return()
 endif()
 add_test(NAME package_consumers
