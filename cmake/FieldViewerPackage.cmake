@@ -55,12 +55,11 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/FieldViewerConfig.cmake
 # every library that a target links, through the targets it links in turn,
 # is looked up with dpkg (a library reached through an alternatives link,
 # such as libopenblas.so, belongs to the package of the file the link leads
-# to). A library linked by name or file in any folder, or through a find
-# module's target, is found without more ado; a target made in a folder by
-# other means than find_package (pkg_check_modules without GLOBAL) cannot be
-# seen from here and gets a warning: make it GLOBAL. The package test
-# (tests/package/deb_package.sh) checks the list against what a project
-# built on the package links.
+# to). A library linked in any folder by name, by file, through a target of
+# find_package or of pkg_check_modules is found without more ado; a target
+# that other means make in a folder cannot be seen from here and gets a
+# warning: make it GLOBAL. The package test (tests/package/deb_package.sh)
+# checks the list against what a project built on the package links.
 
 # The files of the system libraries that the given targets link, directly
 # or through other targets.
@@ -73,8 +72,8 @@ function(field_viewer_linked_files out)
     list(POP_FRONT queue item)
     if(item MATCHES "^\\$<(LINK_ONLY|BUILD_INTERFACE):(.*)>$")
       set(item "${CMAKE_MATCH_2}")
-    elseif(item MATCHES "^\\$<INSTALL_INTERFACE:" OR item MATCHES "^::@" OR item MATCHES "^-")
-      continue()  # only for the installed tree; a folder marker; a flag such as -pthread
+    elseif(item MATCHES "^(\\$<INSTALL_INTERFACE:|::@|-|(debug|optimized|general)$)")
+      continue()  # only for the installed tree; a folder marker; a flag (-pthread); a keyword
     elseif(item MATCHES "^\\$<")
       message(WARNING "Debian package: the link item ${item} is left out of its dependencies")
       continue()
@@ -109,6 +108,14 @@ function(field_viewer_linked_files out)
       endforeach()
     elseif(IS_ABSOLUTE "${item}")
       list(APPEND files "${item}")
+    elseif(item MATCHES "^PkgConfig::(.+)$")
+      # pkg_check_modules(<prefix> IMPORTED_TARGET ...) in another folder:
+      # its libraries' files are in the cache.
+      get_cmake_property(cached CACHE_VARIABLES)
+      list(FILTER cached INCLUDE REGEX "^pkgcfg_lib_${CMAKE_MATCH_1}_")
+      foreach(variable ${cached})
+        list(APPEND files "${${variable}}")
+      endforeach()
     elseif(item MATCHES "::")
       message(WARNING "Debian package: the target ${item} cannot be seen from the top folder; "
                       "its package is left out of the dependencies")
@@ -136,8 +143,11 @@ function(field_viewer_debian_owner file out)
                     OUTPUT_VARIABLE found RESULT_VARIABLE failed ERROR_QUIET)
     if(NOT failed)
       # "package[:arch][, package[:arch]...]: path", after any diversion lines
-      string(REGEX MATCH "(^|\n)([^\n:]+(:[^ ,\n:]+)?(, [^\n:]+(:[^ ,\n:]+)?)*): /" line "${found}")
-      string(REGEX REPLACE ":[^ ,]+" "" line "${CMAKE_MATCH_2}")
+      string(REPLACE "\n" ";" lines "${found}")
+      list(FILTER lines EXCLUDE REGEX "^diversion ")
+      list(GET lines 0 line)
+      string(REGEX REPLACE ": /.*" "" line "${line}")
+      string(REGEX REPLACE ":[^ ,]+" "" line "${line}")
       string(REPLACE ", " ";" owners "${line}")
       break()
     endif()

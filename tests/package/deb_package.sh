@@ -14,10 +14,11 @@ source "$(dirname "$0")/consumers.sh"
 log=$work/log
 
 step "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb"
-debs=("$work"/deb/field-viewer_*.deb)
-expect "packages made" "${#debs[@]} $(basename "${debs[0]}")" \
-  "1 field-viewer_$(dpkg-deb -f "${debs[0]}" Version)_$(dpkg --print-architecture).deb"
+debs=("$work"/deb/*.deb)
+[ -f "${debs[0]}" ] || { echo "FAILED: cpack made no .deb"; exit 1; }
 deb=${debs[0]}
+expect "packages made" "${#debs[@]} $(basename "$deb")" \
+  "1 field-viewer_$(dpkg-deb -f "$deb" Version)_$(dpkg --print-architecture).deb"
 expect "package name" "$(dpkg-deb -f "$deb" Package)" field-viewer
 
 step dpkg-deb -x "$deb" "$work/root"
