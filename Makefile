@@ -1,6 +1,8 @@
 # The two set-up commands:
 #   make run    install what is missing, build, start the viewer
 #   make test   install what is missing, build, run every test
+# Each build is a preset of CMakePresets.json (`cmake --list-presets=all`):
+# release in build/, the others in build-<preset>/.
 MAKEFLAGS += --no-print-directory
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -37,7 +39,7 @@ run: build-packages
 	./$(BUILD_DIR)/$(PROGRAM) $(ARGS)
 
 test: build-packages test-packages build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --preset release --test-dir $(BUILD_DIR) -j $(JOBS)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -45,7 +47,7 @@ build: configure
 # Configured every time (it takes a second), so that tools installed since
 # the last run are found.
 configure:
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@cmake --preset release -B $(BUILD_DIR) > /dev/null
 
 build-packages:
 	@tools/ensure-packages $(BUILD_PACKAGES)
@@ -76,66 +78,48 @@ bench: build-packages test-packages build
 	    "make bench BENCH_REPETITIONS=$(BENCH_REPETITIONS) BENCH_STATISTIC=$(BENCH_STATISTIC) BENCH_DOC=$(BENCH_DOC)")
 # ---------------------------------------------------------------------------
 # Robustness: the whole suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the fuzz targets of the file readers, and the
-# toolkit's unit tests under valgrind. Each has a build folder of its own.
-SANITIZE_DIR ?= build-sanitize
-FUZZ_DIR ?= build-fuzz
-VALGRIND_DIR ?= build-valgrind
+# UndefinedBehaviorSanitizer, the fuzz targets of the file readers, the
+# toolkit's unit tests under valgrind, and the movie's compressing threads
+# under ThreadSanitizer. Each is a preset with a build folder of its own; the
+# sanitizers' options and suppressions are in the presets too.
 FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 VALGRIND_PACKAGES := valgrind
-# The first report ends the process; leaks are checked at every exit.
-SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
-  LSAN_OPTIONS=suppressions=$(CURDIR)/sanitize/lsan.supp:print_suppressions=0 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: test-sanitize fuzz test-valgrind fuzz-packages valgrind-packages
+.PHONY: test-sanitize test-tsan fuzz test-valgrind fuzz-packages valgrind-packages
 
+# build-sanitize/: every test; the first report ends the process, and leaks
+# are checked at every exit.
 test-sanitize: build-packages test-packages
-	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIELD_VIEWER_SANITIZE=ON \
-	  -DFIELD_VIEWER_BENCHMARKS=OFF > /dev/null
-	$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+	@cmake --preset sanitize > /dev/null
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
 
+# build-tsan/: the movie tests and the viewer's movie key, checked for data
+# races among the compressing threads.
+test-tsan: build-packages test-packages
+	@cmake --preset tsan > /dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
+# build-fuzz/: a clang build of the libFuzzer targets, run for FUZZ_SECONDS.
 fuzz: build-packages fuzz-packages
-	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DFIELD_VIEWER_FUZZ=ON -DFIELD_VIEWER_TESTS=OFF \
-	  -DFIELD_VIEWER_BENCHMARKS=OFF > /dev/null
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
-	fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
+	@cmake --preset fuzz > /dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	fuzz/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
-# Every unit test of the toolkit (not the viewer's) runs under memcheck: an
-# invalid access or a definite or indirect leak fails it. Forked children
-# (death tests, programs that end) are checked too; exec'd tools are not.
-# somalloc=NONE also replaces an allocator that a program defines itself
-# (the fuzz replay driver's).
-VALGRIND_COMMAND := valgrind;--quiet;--error-exitcode=99;--leak-check=full;--show-leak-kinds=definite,indirect;--errors-for-leak-kinds=definite,indirect;--soname-synonyms=somalloc=NONE
-VALGRIND_SKIPPED := ^(Viewer|TimeStamper)
-
+# build-valgrind/: every unit test of the toolkit (not the viewer's) under
+# memcheck: an invalid access or a definite or indirect leak fails it.
+# Forked children (death tests, programs that end) are checked too; exec'd
+# tools are not. somalloc=NONE also replaces an allocator that a program
+# defines itself (the fuzz replay driver's).
 test-valgrind: build-packages test-packages valgrind-packages
-	@cmake -S . -B $(VALGRIND_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIELD_VIEWER_BENCHMARKS=OFF \
-	  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(VALGRIND_COMMAND)" > /dev/null
-	cmake --build $(VALGRIND_DIR) -j $(JOBS)
-	ctest --test-dir $(VALGRIND_DIR) -L unit -E '$(VALGRIND_SKIPPED)' --output-on-failure -j $(JOBS)
+	@cmake --preset valgrind > /dev/null
+	cmake --build --preset valgrind -j $(JOBS)
+	ctest --preset valgrind -j $(JOBS)
 
 fuzz-packages:
 	@tools/ensure-packages $(FUZZ_PACKAGES)
 
 valgrind-packages:
 	@tools/ensure-packages $(VALGRIND_PACKAGES)
-
-# --- Movie capture under ThreadSanitizer --------------------------------------
-# The movie's compressing threads, checked for data races: its own build
-# folder, the movie and compression pool tests, and the viewer's movie key.
-TSAN_BUILD_DIR ?= build-tsan
-TSAN_FLAGS := -fsanitize=thread -g -O1
-TSAN_TESTS := QUICKTIME_MOVIE|COMPRESSION_POOL|ViewerFileKeys
-
-.PHONY: test-tsan
-test-tsan: build-packages test-packages
-	@cmake -S . -B $(TSAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DFIELD_VIEWER_BENCHMARKS=OFF > /dev/null
-	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS)
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
-	  ctest --test-dir $(TSAN_BUILD_DIR) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'

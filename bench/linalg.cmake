@@ -1,9 +1,6 @@
 # MATRIX products and eigensystem against the bare loops and dgeev_.
 add_executable(bench_linalg bench_linalg.cpp)
 target_link_libraries(bench_linalg PRIVATE linalg LAPACK::LAPACK benchmark::benchmark)
-if(FIELD_VIEWER_LAPACK_VENDOR STREQUAL "OpenBLAS")
-  target_compile_definitions(bench_linalg PRIVATE LINALG_OPENBLAS)
-endif()
 
 # The reference LAPACK and BLAS that Debian keeps in subfolders of the
 # multiarch library folder, linked by file, for the side-by-side floor of

@@ -7,9 +7,6 @@ target_link_libraries(test_MATRIX PRIVATE linalg)
 
 add_unit_test(test_EIGENPAIR test_EIGENPAIR.cpp)
 target_link_libraries(test_EIGENPAIR PRIVATE linalg)
-if(FIELD_VIEWER_LAPACK_VENDOR STREQUAL "OpenBLAS")
-  target_compile_definitions(test_EIGENPAIR PRIVATE LINALG_OPENBLAS)
-endif()
 
 # Files and eigenvalues against NumPy, with the interpreter that has it.
 add_executable(test_MATRIX_numpy test_MATRIX_numpy.cpp)
