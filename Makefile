@@ -12,9 +12,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES := cmake make g++ pkg-config libpng-dev libjpeg62-turbo-dev \
   liblapack-dev libopenblas-dev freeglut3-dev libglu1-mesa-dev libgl-dev libgtest-dev libgmock-dev \
   libbenchmark-dev
-TEST_PACKAGES := xvfb xauth xdotool x11-utils libgl1-mesa-dri ffmpeg imagemagick strace \
+TEST_PACKAGES := xvfb xauth xdotool x11-utils libgl1-mesa-dri ffmpeg imagemagick \
   python3 python3-pil python3-numpy
-# The movie's kill-point tests kill its writer at each write through strace.
+# The kill-point tests of the writers and the movie kill them at each write
+# through strace.
 TEST_PACKAGES += strace
 
 # The colormap tests compare with matplotlib's viridis.
