@@ -143,6 +143,7 @@ void printCommands()
     std::printf("%s\n", line);
     std::fflush(stdout);
   }
+  printPanelCommands();
 }
 
 std::string outputPictureName(long long secondsSinceEpoch)
