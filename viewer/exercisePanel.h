@@ -30,7 +30,7 @@ struct PANEL_PARAMETER {
 // oldest() on, in a ring that ImGui's plot reads as it lies.
 class PLOT_HISTORY {
  public:
-  static const int capacity = 300;
+  static constexpr int capacity = 300;
 
   void add(float value);
   int count() const { return static_cast<int>(_values.size()); }

@@ -196,7 +196,9 @@ void drawPanel()
   ImGui_ImplGLUT_NewFrame();
   guiFrames++;
 
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10, 10), ImGuiCond_FirstUseEver, ImVec2(1, 0));
+  // Anchored at the top-right corner, growing leftward and down as it fits
+  // its contents.
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10, 10), ImGuiCond_Always, ImVec2(1, 0));
   ImGui::Begin("Exercise", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
   panelContents();
   const ImVec2 position = ImGui::GetWindowPos();
