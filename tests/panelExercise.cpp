@@ -2,7 +2,7 @@
 // insulated edges and a hot 10 by 10 square in its middle, its rate exposed
 // as a slider, its total heat and its maximum plotted. Time starts stopped.
 // Every step prints one line that the tests check against the physics:
-//   step <n> rate <rate used> center <heat of cell (25, 25)> max <max> total <total>
+//   step <n> rate <rate used> edge <heat of cell (30, 25)> max <max> total <total>
 // with every float printed exactly (%.9g).
 #include "colormap.h"
 #include "heatDiffusion.h"
@@ -53,7 +53,7 @@ void runEverytime()
   plotValue("total heat", static_cast<float>(total));
   plotValue("max", hottest);
   steps++;
-  std::printf("step %d rate %.9g center %.9g max %.9g total %.17g\n", steps, used, heat(25, 25),
+  std::printf("step %d rate %.9g edge %.9g max %.9g total %.17g\n", steps, used, heat(30, 25),
               hottest, total);
   std::fflush(stdout);
   colorize(heat, 0.0f, 1.0f, field);

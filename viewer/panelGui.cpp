@@ -4,11 +4,12 @@
 // it and draws exactly the plain viewer's picture.
 //
 // Input reaches ImGui only through the functions at the end, which the
-// viewer's callbacks ask first. ImGui 1.86 reads the mouse buttons and keys
-// as they stand at each frame, so a press and release that arrive between
-// two frames (a quick click, a tap, xdotool) would never be seen: a release
-// or key-up is held back until ImGui has had a frame with the button or key
-// down.
+// viewer's callbacks ask first. ImGui 1.86 reads the pointer, its buttons
+// and the keys as they stand when a frame begins, so a click whose press and
+// release (or a drag whose press, moves and release) arrive between two
+// frames would be lost or seen in the wrong place. What the panel takes is
+// queued instead and handed over in order, at most one button or key change
+// per frame, the way later ImGui versions trickle their input queue.
 #include "exercisePanel.h"
 #include "viewer.h"
 
@@ -19,24 +20,29 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 
 namespace {
 
 bool guiStarted = false;
-long long guiFrames = 0;  // ImGui frames begun
 PANEL_MOUSE_ROUTE mouseRoute;
 STEP_RATE stepRate;
 
-// The ImGui frame in which each button or key was last pressed, and whether
-// its release waits for a later frame. Buttons are ImGui's 0 to 2, keys
-// GLUT's characters 0 to 255 and its special keys from 256 on, as the GLUT
-// backend numbers them.
-const int buttonCount = 3;
+// One input event for ImGui. Keys are numbered as the GLUT backend's key map
+// numbers them: GLUT's characters 0 to 255, its special keys from 256 on.
+struct GUI_EVENT {
+  enum KIND { POINTER, BUTTON, KEY };
+  KIND kind;
+  int x, y;          // POINTER, BUTTON
+  int button;        // BUTTON: GLUT's code
+  int key;           // KEY
+  bool down;         // BUTTON, KEY
+  int modifiers;     // BUTTON, KEY: GLUT's bits at the event
+};
+std::deque<GUI_EVENT> guiEvents;
+
 const int keyCount = 512;
-long long buttonPressFrame[buttonCount];
-bool buttonReleaseWaits[buttonCount];
-long long keyPressFrame[keyCount];
-bool keyReleaseWaits[keyCount];
+bool keyHeld[keyCount];  // keys pressed into ImGui and not yet released
 
 const float sliderWidth = 170.0f;
 const float plotWidth = 250.0f;
@@ -48,35 +54,44 @@ double secondsNow()
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-int imguiButton(int glutButton)
+bool guiActive()
 {
-  switch (glutButton) {
-    case GLUT_LEFT_BUTTON: return 0;
-    case GLUT_RIGHT_BUTTON: return 1;
-    case GLUT_MIDDLE_BUTTON: return 2;
-    default: return -1;
-  }
+  return guiStarted && panelExists() && panelShown;
 }
 
-void keyUp(int key)
+void setModifiers(ImGuiIO& io, int modifiers)
 {
-  if (key < 0 || key >= keyCount) return;
-  if (key < 256) ImGui_ImplGLUT_KeyboardUpFunc(static_cast<unsigned char>(key), 0, 0);
-  else ImGui_ImplGLUT_SpecialUpFunc(key - 256, 0, 0);
+  io.KeyCtrl = (modifiers & GLUT_ACTIVE_CTRL) != 0;
+  io.KeyShift = (modifiers & GLUT_ACTIVE_SHIFT) != 0;
+  io.KeyAlt = (modifiers & GLUT_ACTIVE_ALT) != 0;
 }
 
+// A key's state as the GLUT backend keeps it: GLUT gives Ctrl+A to Ctrl+Z as
+// 1 to 26, and ImGui's shortcuts look for the capital letters.
+void setKey(ImGuiIO& io, int key, bool down)
+{
+  io.KeysDown[key] = down;
+  if (key >= 1 && key <= 26) io.KeysDown[key - 1 + 'a'] = io.KeysDown[key - 1 + 'A'] = down;
+  else if (key >= 'a' && key <= 'z') io.KeysDown[key - 'a' + 'A'] = down;
+  else if (key >= 'A' && key <= 'Z') io.KeysDown[key - 'A' + 'a'] = down;
+}
+
+void queueKey(int key, bool down)
+{
+  keyHeld[key] = down;
+  guiEvents.push_back(GUI_EVENT{GUI_EVENT::KEY, 0, 0, 0, key, down, glutGetModifiers()});
+}
+
+// Key releases reach ImGui for the keys it was given, so that none stays
+// held in it; the viewer itself has no use for releases.
 void glutKeyboardUp(unsigned char key, int, int)
 {
-  if (keyPressFrame[key] == guiFrames) keyReleaseWaits[key] = true;
-  else keyUp(key);
+  if (keyHeld[key]) queueKey(key, false);
 }
 
 void glutSpecialUp(int key, int, int)
 {
-  const int index = key + 256;
-  if (index >= keyCount) return;
-  if (keyPressFrame[index] == guiFrames) keyReleaseWaits[index] = true;
-  else keyUp(index);
+  if (key >= 0 && key + 256 < keyCount && keyHeld[key + 256]) queueKey(key + 256, false);
 }
 
 void startGui()
@@ -89,30 +104,39 @@ void startGui()
   ImGui::StyleColorsDark();
   ImGui_ImplGLUT_Init();
   ImGui_ImplOpenGL2_Init();
-  for (int i = 0; i < buttonCount; i++) buttonPressFrame[i] = -1;
-  for (int i = 0; i < keyCount; i++) keyPressFrame[i] = -1;
-  // Key releases reach ImGui, which would otherwise hold a key down for
-  // ever; the viewer itself has no use for them.
   glutKeyboardUpFunc(glutKeyboardUp);
   glutSpecialUpFunc(glutSpecialUp);
   guiStarted = true;
 }
 
-// Releases that arrived in the frame of their press, now that ImGui has
-// seen the press.
-void releaseWhatWaits()
+// Hands the queued events to ImGui, in order, for one frame: either the
+// pointer's moves up to the next button or key change, or that one change.
+// A press, a drag and its release thus reach ImGui in three frames.
+void handOverEvents()
 {
   ImGuiIO& io = ImGui::GetIO();
-  for (int i = 0; i < buttonCount; i++)
-    if (buttonReleaseWaits[i] && buttonPressFrame[i] < guiFrames) {
-      io.MouseDown[i] = false;
-      buttonReleaseWaits[i] = false;
+  bool moved = false;
+  while (!guiEvents.empty()) {
+    const GUI_EVENT event = guiEvents.front();
+    if (event.kind != GUI_EVENT::POINTER && moved) return;
+    guiEvents.pop_front();
+    switch (event.kind) {
+      case GUI_EVENT::POINTER:
+        ImGui_ImplGLUT_MotionFunc(event.x, event.y);
+        moved = true;
+        break;
+      case GUI_EVENT::BUTTON:
+        setModifiers(io, event.modifiers);
+        ImGui_ImplGLUT_MouseFunc(event.button, event.down ? GLUT_DOWN : GLUT_UP, event.x, event.y);
+        return;
+      case GUI_EVENT::KEY:
+        setModifiers(io, event.modifiers);
+        if (event.down && event.key >= 32 && event.key < 256)
+          io.AddInputCharacter(static_cast<unsigned int>(event.key));
+        setKey(io, event.key, event.down);
+        return;
     }
-  for (int i = 0; i < keyCount; i++)
-    if (keyReleaseWaits[i] && keyPressFrame[i] < guiFrames) {
-      keyUp(i);
-      keyReleaseWaits[i] = false;
-    }
+  }
 }
 
 void parameterWidget(PANEL_PARAMETER& parameter)
@@ -173,11 +197,6 @@ void panelContents()
   }
 }
 
-bool guiActive()
-{
-  return guiStarted && panelExists() && panelShown;
-}
-
 }  // namespace
 
 void drawPanel()
@@ -187,14 +206,13 @@ void drawPanel()
     return;
   }
   if (!guiStarted) startGui();
-  releaseWhatWaits();
+  handOverEvents();
 
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(static_cast<float>(glutGet(GLUT_WINDOW_WIDTH)),
                           static_cast<float>(glutGet(GLUT_WINDOW_HEIGHT)));
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplGLUT_NewFrame();
-  guiFrames++;
 
   // Anchored at the top-right corner, growing leftward and down as it fits
   // its contents.
@@ -213,48 +231,35 @@ void drawPanel()
 bool panelTakesMouseButton(int button, int state, int modifiers, int x, int y)
 {
   if (!guiStarted) return false;
-  ImGuiIO& io = ImGui::GetIO();
-  io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
   // A hidden panel takes no press, but still the release of one it took.
-  const bool overPanel = guiActive() && (panelArea.contains(x, y) || io.WantCaptureMouse);
-  if (!mouseRoute.button(button, state, overPanel)) return false;
-  io.KeyCtrl = (modifiers & GLUT_ACTIVE_CTRL) != 0;
-  io.KeyShift = (modifiers & GLUT_ACTIVE_SHIFT) != 0;
-  io.KeyAlt = (modifiers & GLUT_ACTIVE_ALT) != 0;
-  const int b = imguiButton(button);
-  if (b < 0) return true;  // the wheel: the panel does not scroll
-  if (state == GLUT_DOWN) {
-    io.MouseDown[b] = true;
-    buttonPressFrame[b] = guiFrames;
-    buttonReleaseWaits[b] = false;
-  } else if (buttonPressFrame[b] == guiFrames) {
-    buttonReleaseWaits[b] = true;
-  } else {
-    io.MouseDown[b] = false;
+  const bool overPanel =
+    guiActive() && (panelArea.contains(x, y) || ImGui::GetIO().WantCaptureMouse);
+  if (!mouseRoute.button(button, state, overPanel)) {
+    panelSeesPointer(x, y);
+    return false;
   }
+  guiEvents.push_back(GUI_EVENT{GUI_EVENT::BUTTON, x, y, button, 0, state == GLUT_DOWN, modifiers});
   return true;
 }
 
 bool panelTakesMouseDrag(int x, int y)
 {
   if (!guiStarted) return false;
-  ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+  panelSeesPointer(x, y);
   return mouseRoute.dragging();
 }
 
 void panelSeesPointer(int x, int y)
 {
-  if (!guiStarted) return;
-  ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+  if (!guiActive() && !mouseRoute.dragging()) return;
+  guiEvents.push_back(GUI_EVENT{GUI_EVENT::POINTER, x, y, 0, 0, false, 0});
 }
 
 bool panelTakesKey(unsigned char key)
 {
   if (!panelExists()) return false;
   if (guiActive() && ImGui::GetIO().WantTextInput) {
-    ImGui_ImplGLUT_KeyboardFunc(key, 0, 0);
-    keyPressFrame[key] = guiFrames;
-    keyReleaseWaits[key] = false;
+    queueKey(key, true);
     return true;
   }
   if (key == '\t') {
@@ -267,10 +272,6 @@ bool panelTakesKey(unsigned char key)
 bool panelTakesSpecialKey(int key)
 {
   if (!guiActive() || !ImGui::GetIO().WantTextInput) return false;
-  ImGui_ImplGLUT_SpecialFunc(key, 0, 0);
-  if (key + 256 < keyCount) {
-    keyPressFrame[key + 256] = guiFrames;
-    keyReleaseWaits[key + 256] = false;
-  }
+  if (key >= 0 && key + 256 < keyCount) queueKey(key + 256, true);
   return true;
 }
