@@ -63,7 +63,6 @@ class STEP_RATE {
  public:
   static constexpr double window = 0.5;
   double update(double seconds, long long steps);
-  double perSecond() const { return _rate; }
 
  private:
   double _since = 0.0;
