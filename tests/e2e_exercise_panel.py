@@ -18,7 +18,7 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from viewer_harness import (BANNER, TIMEOUT, Failure, Viewer, check, run,  # noqa: E402
+from viewer_harness import (BANNER, TIMEOUT, Viewer, check, run,  # noqa: E402
                             wait_until)
 
 EXERCISE = os.path.abspath(os.environ["PANEL_EXERCISE"])
@@ -202,6 +202,22 @@ def click(v, point, times=1, modifier=None):
     v.xdotool(*args)
 
 
+def steps_once_stopped(v):
+    """The number of steps once time has stopped: a click reaches ImGui a
+    frame or two after the keys sent with it, so the count may still move
+    for a moment."""
+    last = [len(steps(v))]
+
+    def same_after_a_sync():
+        v.sync()
+        count = len(steps(v))
+        same = count == last[0]
+        last[0] = count
+        return same
+    wait_until(same_after_a_sync, "time to stop")
+    return last[0]
+
+
 def rate_step(v, count, button):
     """Clicks Step `count` times and waits for the steps to be printed."""
     before = len(steps(v))
@@ -243,8 +259,7 @@ def test_run_and_stop_as_key_a_does(x):
         # The button now reads Stop; it stays where it was.
         click(v, center(run_button))
         v.point(*AWAY)
-        v.sync()
-        stopped = len(steps(v))
+        stopped = steps_once_stopped(v)
         for _ in range(3):
             v.sync()
         check(len(steps(v)) == stopped, f"steps ran on after Stop: {stopped}, then {len(steps(v))}")
@@ -253,9 +268,9 @@ def test_run_and_stop_as_key_a_does(x):
         wait_for_steps(v, stopped + 10)
         click(v, center(run_button))
         v.point(*AWAY)
-        v.sync()
-        stopped = len(steps(v))
-        v.sync()
+        stopped = steps_once_stopped(v)
+        for _ in range(3):
+            v.sync()
         check(len(steps(v)) == stopped, "the button did not stop what 'a' started")
         check_physics(steps(v))
 
@@ -281,6 +296,7 @@ def test_typing_a_value_into_a_slider_keeps_the_keys_from_the_viewer(x):
                                     "the panel to hide")
         check(np.array_equal(hidden, views.hidden), "keys typed into the panel changed the view")
         v.key("Tab")
+        v.wait_for_picture(lambda image: near(image, BUTTON, 8).any(), "the panel to show again")
         rate_step(v, 1, step)
         printed = steps(v)
         check(np.float32(printed[0][0]) == np.float32(0.125), f"typed 0.125, the step used {printed[0][0]}")

@@ -87,7 +87,8 @@ class PANEL_MOUSE_ROUTE {
 };
 
 // Window rectangle that the panel covered when last drawn, in GLUT's window
-// pixels (y downward); empty until it is drawn, and while it is hidden.
+// pixels (y downward); empty until it is first drawn. A hidden panel takes
+// no press wherever it was.
 struct PANEL_AREA {
   float left = 0, top = 0, right = 0, bottom = 0;
   bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }

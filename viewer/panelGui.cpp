@@ -201,10 +201,9 @@ void panelContents()
 
 void drawPanel()
 {
-  if (!panelExists() || !panelShown) {
-    panelArea = PANEL_AREA();
-    return;
-  }
+  // A hidden panel keeps its area: a press that comes with the Tab that
+  // shows it again, before the next frame, lands where it will be drawn.
+  if (!panelExists() || !panelShown) return;
   if (!guiStarted) startGui();
   handOverEvents();
 
