@@ -11,7 +11,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # virtual X server, input driving, and the independent decoders).
 BUILD_PACKAGES := cmake make g++ pkg-config libpng-dev libjpeg62-turbo-dev \
   liblapack-dev libopenblas-dev freeglut3-dev libglu1-mesa-dev libgl-dev libgtest-dev libgmock-dev \
-  libbenchmark-dev
+  libbenchmark-dev libimgui-dev
 TEST_PACKAGES := xvfb xauth xdotool x11-utils libgl1-mesa-dri ffmpeg imagemagick \
   python3 python3-pil python3-numpy
 # The kill-point tests of the writers and the movie kill them at each write

@@ -259,4 +259,51 @@ void colorizeShownField();
 // The scalar view's readout of the cell (xField, yField): "(12, 34) = 0.5".
 std::string scalarReadoutText();
 
+// --- The exercise panel -------------------------------------------------------
+//
+// A small panel over the top-right corner of the window, drawn with Dear
+// ImGui, for what an exercise wants to change or watch while it runs. It
+// appears once the exercise declares something, usually in runOnce:
+//
+//   exposeParameter("rate", &rate, 0.0f, 0.25f);  // a slider from 0 to 0.25
+//   exposeParameter("substeps", &substeps, 1, 10); // an int slider
+//   exposeParameter("source on", &sourceOn);       // a checkbox
+//
+// and, in runEverytime, once per step:
+//
+//   plotValue("total heat", total);  // a line of its last 300 values, with
+//                                    // the current value and their range
+//
+// The panel writes a dragged or typed value straight into the variable,
+// between two steps, so the next step uses it. Ctrl+click on a slider types
+// a value; sliders keep it within their range. The panel's own lines show
+// the step count (stepsTaken), the steps per second, a Run/Stop button (the
+// same as key 'a') and a Step button, live while time is stopped, that takes
+// one step (takeStep()). Tab hides and shows the panel; '?' then lists Tab
+// after the banner.
+//
+// Presses and drags that start on the panel go to it alone, never to
+// panning, zooming or painting; while one of its text fields takes typing,
+// keys go to it and not to the viewer's commands. The panel is drawn after
+// the movie's frame grab, so no movie frame holds it, and 'w' writes the
+// field, never the window. A program that declares nothing draws exactly
+// the picture of the plain viewer, and runs without a window have no panel.
+//
+// Names label the widgets and tell them apart: declaring a name again
+// replaces its earlier declaration. Variables must outlive the window
+// (globals or statics). low must not exceed high (checked: the program
+// stops with an assertion report).
+void exposeParameter(const std::string& name, float* value, float low, float high);
+void exposeParameter(const std::string& name, int* value, int low, int high);
+void exposeParameter(const std::string& name, bool* value);
+void plotValue(const std::string& name, float value);
+
+// True once the exercise has declared a parameter or a plotted value.
+bool panelExists();
+// Whether the panel is drawn (Tab toggles it); true at start.
+extern bool panelShown;
+// The help line of the panel's key, printed after the banner by '?' while a
+// panel exists; nothing otherwise.
+void printPanelCommands();
+
 #endif

@@ -1,4 +1,5 @@
 // The GL side of the viewer: texture upload, the display pass, the window.
+#include "exercisePanel.h"
 #include "viewer.h"
 
 #include <GL/glut.h>
@@ -161,6 +162,8 @@ void drawCellReadout()
 void glutDisplay()
 {
   drawScene();
+  // After the frame grab: the panel is never part of a movie.
+  drawPanel();
   glutSwapBuffers();
 }
 

@@ -162,6 +162,7 @@ void printCommands()
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
+  printPanelCommands();
 }
 
 std::string outputPictureName(long long secondsSinceEpoch)
