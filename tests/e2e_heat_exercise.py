@@ -7,6 +7,7 @@ a window."""
 import os
 import subprocess
 import sys
+from contextlib import contextmanager
 
 import numpy as np
 
@@ -17,7 +18,8 @@ from viewer_harness import (TIMEOUT, MapWatch, Viewer, cell_colors, check,  # no
 EXERCISE = os.path.abspath(os.environ["HEAT_EXERCISE"])
 HELP = (" space       - one step\n"
         " c           - cool the whole plate\n"
-        " r           - take the heat from input.png's red\n")
+        " r           - take the heat from input.png's red\n"
+        " Tab         - hide/show the exercise panel\n")
 USAGE = ("usage: example_heat [cells [steps]]   cells: the plate's side, 2 to 2000 (100); "
          "steps: steps per frame, 1 to 100 (1)")
 
@@ -29,8 +31,20 @@ def plate_shown(image):
             and not np.array_equal(image[400, 400], image[10, 10]))
 
 
+@contextmanager
 def heat_exercise(x, *arguments):
-    return Viewer(x, program=EXERCISE, arguments=arguments, first_frame=plate_shown, help=HELP)
+    """The exercise with its panel hidden (Tab): these tests watch the plate
+    over the whole window, and the panel, whose step rate changes by itself,
+    has tests of its own."""
+    with Viewer(x, program=EXERCISE, arguments=arguments, first_frame=plate_shown,
+                help=HELP) as v:
+        v.point(400, 400)
+        v.key("Tab")
+        # The panel covers the top-right corner, which is as cold as the
+        # top-left one once it is gone.
+        v.wait_for_picture(lambda image: np.array_equal(image[5, 794], image[5, 5]),
+                           "the plate without the panel after Tab")
+        yield v
 
 
 def settled(v):

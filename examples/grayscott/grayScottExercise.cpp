@@ -3,7 +3,8 @@
 // window shows the second species, v, from 0 (dark blue) to 0.5 (yellow).
 // Press 'a' to start and stop time, space for one step; shift and the left
 // button seed v; '1' to '5' pick the classic patterns, 'f'/'F' and 'k'/'K'
-// nudge the feed and kill rates; 'c' clears the grid; 'v' reads v.
+// nudge the feed and kill rates; 'c' clears the grid; 'v' reads v. The
+// panel (Tab hides it) sets the rates and plots the mean of v.
 //
 //   example_gray_scott [feed kill [steps]]
 #include "grayScott.h"
@@ -41,6 +42,9 @@ void runOnce()
   reaction.rates = settings.rates;
   seedGrayScott(reaction, cells / 2, cells / 2, 5);
   showScalarField(reaction.v, 0.0f, 0.5f);
+  // The keys change the same rates, and the sliders follow them.
+  exposeParameter("feed", &reaction.rates.feed, 0.0f, 0.1f);
+  exposeParameter("kill", &reaction.rates.kill, 0.0f, 0.1f);
   exerciseHelp = {
     " space       - one step",
     " shift left mouse - seed the second species",
@@ -53,6 +57,7 @@ void runOnce()
 void runEverytime()
 {
   for (int i = 0; i < settings.stepsPerFrame; i++) stepGrayScott(reaction);
+  plotValue("mean v", reaction.v.sum() / static_cast<float>(reaction.v.totalCells()));
 }
 
 bool runPaint(int x, int y, bool)

@@ -2,7 +2,8 @@
 // its middle. Press 'a' to start and stop time, space for one step; paint
 // heat with shift and the left button; 'v' reads the heat under the pointer,
 // 'c' cools the plate, 'r' takes the heat from input.png's red, 'm' records a
-// movie, 'w' writes a picture.
+// movie, 'w' writes a picture. The panel (Tab hides it) sets the rate and
+// plots the total heat and the hottest cell.
 //
 //   example_heat [cells [steps]]
 //
@@ -18,6 +19,9 @@ namespace {
 
 HEAT_SETTINGS settings;
 FIELD_2D heat;
+// The panel's slider writes it between two steps; above 0.25 the explicit
+// step is no longer stable.
+float rate = heatRate;
 
 }  // namespace
 
@@ -37,6 +41,7 @@ void runOnce()
   for (int y = 2 * n / 5; y < 3 * n / 5; y++)
     for (int x = 2 * n / 5; x < 3 * n / 5; x++) heat(x, y) = 1.0f;
   showScalarField(heat, 0.0f, 1.0f);
+  exposeParameter("rate", &rate, 0.0f, 0.25f);
   exerciseHelp = {
     " space       - one step",
     " c           - cool the whole plate",
@@ -46,7 +51,10 @@ void runOnce()
 
 void runEverytime()
 {
-  for (int i = 0; i < settings.stepsPerFrame; i++) diffuseInsulated(heat, heatRate);
+  for (int i = 0; i < settings.stepsPerFrame; i++) diffuseInsulated(heat, rate);
+  // The edges are insulated: the total stays flat while the peak falls.
+  plotValue("total heat", heat.sum());
+  plotValue("max", heat.max());
 }
 
 bool runPaint(int x, int y, bool)
