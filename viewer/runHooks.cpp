@@ -5,3 +5,5 @@
 
 __attribute__((weak)) void runOnce() {}
 __attribute__((weak)) void runEverytime() {}
+// The exercise's look at its command line before the window: nothing to do.
+__attribute__((weak)) void runArguments() {}

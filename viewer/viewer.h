@@ -108,7 +108,9 @@ void writeOutputPicture();
 void updateTexture(const COLOR_FIELD_2D& f);
 
 // The display pass up to, and not including, the buffer swap: camera, field
-// quad, overlays and, while capturing, the frame grab.
+// quad, overlays and, while capturing, the frame grab on the passes that
+// captureSchedule picks (scriptedRun.h): one per K steps while time runs,
+// 30 a second of wall time while it is stopped.
 void drawScene();
 
 // Draws the cell grid over the picture, in the background's gray.
@@ -126,6 +128,9 @@ void glutIdle();
 // Opens the viewer's window (after glutInit) and makes its context current,
 // with the viewport and background set; no callbacks are registered.
 void openViewerWindow();
+// The viewport (the whole xScreenRes by yScreenRes picture) and the
+// background of the current context: the window's or the headless one's.
+void setViewerDrawingState();
 // Opens the window, registers the callbacks and runs GLUT's main loop, which
 // does not return.
 int glvuWindow();
@@ -181,6 +186,11 @@ void runEverytime();
 // every step is counted the same way.
 void takeStep();
 extern long long stepsTaken;
+
+// Runs before any window opens, once exerciseArguments is set; an exercise
+// that refuses its arguments prints its usage on stderr and calls
+// endProgram(2). Empty unless the exercise defines it.
+void runArguments();
 
 // The command-line arguments that GLUT did not take for itself (-display,
 // -geometry, ...), without the program's name; set by main before the window

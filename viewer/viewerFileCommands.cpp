@@ -1,5 +1,6 @@
 // The key commands that read and write files: the field as PNG and the
 // captured movie.
+#include "scriptedRun.h"
 #include "viewer.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@ void toggleMovieCapture()
     captureMovie = true;
     return;
   }
-  movie.writeMovie("movie.mov");
+  movie.writeMovie(movieFileName.c_str());
   movie.reset();
   captureMovie = false;
 }

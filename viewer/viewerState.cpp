@@ -1,6 +1,7 @@
 // The viewer's global state, created in this order during static
 // initialization and destroyed in the reverse order at exit (a capture in
 // progress is then discarded).
+#include "scriptedRun.h"
 #include "viewer.h"
 
 int xRes = 100;
@@ -31,6 +32,7 @@ void takeStep()
 {
   runEverytime();
   stepsTaken++;
+  runStepTaken();
 }
 
 float worldWidth()

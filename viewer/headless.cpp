@@ -1,0 +1,144 @@
+#include "headless.h"
+
+#include "scriptedRun.h"
+#include "viewer.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <vector>
+
+namespace {
+
+EGLDisplay display = EGL_NO_DISPLAY;
+EGLContext context = EGL_NO_CONTEXT;
+GLuint framebuffer = 0;
+GLuint renderbuffers[2] = {0, 0};
+std::vector<unsigned char> pixels;
+
+// The frame the display pass drew, read from the framebuffer (bound for
+// reading and drawing) and handed to the movie as GL delivers it.
+void grabFramebufferFrame()
+{
+  GLint packAlignment = 0;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  pixels.resize(3 * static_cast<size_t>(xScreenRes) * yScreenRes);
+  glReadPixels(0, 0, xScreenRes, yScreenRes, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+  movie.addFrame(pixels.data(), xScreenRes, yScreenRes);
+  writeRawFrame(pixels.data(), xScreenRes, yScreenRes);
+}
+
+std::string eglProblem(const char* what)
+{
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(eglGetError()));
+  return std::string(what) + " failed (EGL error " + code + ")";
+}
+
+}  // namespace
+
+bool openHeadlessContext(std::string& problem)
+{
+  auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (getPlatformDisplay == nullptr) {
+    problem = "no EGL platform displays (eglGetPlatformDisplayEXT)";
+    return false;
+  }
+  display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+    problem = eglProblem("opening Mesa's surfaceless EGL display");
+    display = EGL_NO_DISPLAY;
+    return false;
+  }
+  if (!eglBindAPI(EGL_OPENGL_API)) {
+    problem = eglProblem("eglBindAPI(EGL_OPENGL_API)");
+    closeHeadlessContext();
+    return false;
+  }
+  const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint configs = 0;
+  if (!eglChooseConfig(display, configAttributes, &config, 1, &configs) || configs < 1)
+    config = nullptr;  // a context without a config (EGL_KHR_no_config_context)
+  // The default context: OpenGL 1.0 or later with the compatibility profile,
+  // for the fixed-function drawing of the window.
+  context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+  if (context == EGL_NO_CONTEXT) {
+    problem = eglProblem("eglCreateContext");
+    closeHeadlessContext();
+    return false;
+  }
+  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+    problem = eglProblem("eglMakeCurrent without a surface");
+    closeHeadlessContext();
+    return false;
+  }
+
+  // 8 bits a channel and a depth buffer, as the window's visual has.
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glGenRenderbuffers(2, renderbuffers);
+  glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, xScreenRes, yScreenRes);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                            renderbuffers[0]);
+  glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, xScreenRes, yScreenRes);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                            renderbuffers[1]);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    problem = "the offscreen framebuffer is not complete";
+    closeHeadlessContext();
+    return false;
+  }
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  setViewerDrawingState();
+  setMovieFrameGrab(grabFramebufferFrame);
+  return true;
+}
+
+void closeHeadlessContext()
+{
+  setMovieFrameGrab(nullptr);
+  if (context != EGL_NO_CONTEXT) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+    if (renderbuffers[0]) glDeleteRenderbuffers(2, renderbuffers);
+    framebuffer = renderbuffers[0] = renderbuffers[1] = 0;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display, context);
+    context = EGL_NO_CONTEXT;
+  }
+  if (display != EGL_NO_DISPLAY) {
+    eglTerminate(display);
+    display = EGL_NO_DISPLAY;
+  }
+}
+
+void drawHeadlessFrame()
+{
+  updateTexture(field);
+  drawScene();
+}
+
+void runHeadless()
+{
+  runOnce();
+  for (;;) {
+    // Time always runs here, whatever the exercise did to `animate`: the
+    // frames follow the steps alone, never the wall clock.
+    animate = true;
+    captureSchedule.follow(captureMovie, stepsTaken);
+    if (captureMovie && captureSchedule.frameOwed(stepsTaken)) drawHeadlessFrame();
+    if (runIsComplete()) break;
+    takeStep();
+  }
+  finishRun();
+}
