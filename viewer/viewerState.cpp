@@ -30,6 +30,8 @@ long long stepsTaken = 0;
 
 void takeStep()
 {
+  // A capture begun since the last step counts its steps from here.
+  captureSchedule.follow(captureMovie, stepsTaken);
   runEverytime();
   stepsTaken++;
   runStepTaken();
