@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -17,6 +18,7 @@ EGLDisplay display = EGL_NO_DISPLAY;
 EGLContext context = EGL_NO_CONTEXT;
 GLuint framebuffer = 0;
 GLuint renderbuffers[2] = {0, 0};
+std::vector<unsigned char> stored;
 std::vector<unsigned char> pixels;
 
 // The frame the display pass drew, read from the framebuffer (bound for
@@ -26,9 +28,17 @@ void grabFramebufferFrame()
   GLint packAlignment = 0;
   glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  pixels.resize(3 * static_cast<size_t>(xScreenRes) * yScreenRes);
-  glReadPixels(0, 0, xScreenRes, yScreenRes, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  const size_t row = 3 * static_cast<size_t>(xScreenRes);
+  stored.resize(row * static_cast<size_t>(yScreenRes));
+  pixels.resize(stored.size());
+  glReadPixels(0, 0, xScreenRes, yScreenRes, GL_RGB, GL_UNSIGNED_BYTE, stored.data());
   glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+  // The framebuffer holds the picture top row first (see the clip control
+  // below); the movie takes it as a window gives it, bottom row first.
+  for (int k = 0; k < yScreenRes; k++)
+    std::copy(stored.begin() + static_cast<long>(row) * k,
+              stored.begin() + static_cast<long>(row) * (k + 1),
+              pixels.begin() + static_cast<long>(row) * (yScreenRes - 1 - k));
   movie.addFrame(pixels.data(), xScreenRes, yScreenRes);
   writeRawFrame(pixels.data(), xScreenRes, yScreenRes);
 }
@@ -99,6 +109,12 @@ bool openHeadlessContext(std::string& problem)
   }
   glDrawBuffer(GL_COLOR_ATTACHMENT0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
+  // Mesa keeps a window's pixels top row first and turns its viewport
+  // upside down to draw there. Drawn the same way here, a pixel whose
+  // center lies exactly on the edge between two cells takes the same cell
+  // as in the window (drawn the other way up, a few rows of such pixels take
+  // the cell on the other side).
+  glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
   setViewerDrawingState();
   setMovieFrameGrab(grabFramebufferFrame);
   return true;
