@@ -9,7 +9,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -22,23 +21,30 @@ std::vector<unsigned char> stored;
 std::vector<unsigned char> pixels;
 
 // The frame the display pass drew, read from the framebuffer (bound for
-// reading and drawing) and handed to the movie as GL delivers it.
+// reading and drawing) and handed to the movie as GL delivers it. Read as
+// RGBA, which Mesa copies straight out of the framebuffer (RGB takes it a
+// slow per-pixel path, ten times longer), and packed to RGB here.
 void grabFramebufferFrame()
 {
+  const size_t width = static_cast<size_t>(xScreenRes), height = static_cast<size_t>(yScreenRes);
+  stored.resize(4 * width * height);
+  pixels.resize(3 * width * height);
   GLint packAlignment = 0;
   glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  const size_t row = 3 * static_cast<size_t>(xScreenRes);
-  stored.resize(row * static_cast<size_t>(yScreenRes));
-  pixels.resize(stored.size());
-  glReadPixels(0, 0, xScreenRes, yScreenRes, GL_RGB, GL_UNSIGNED_BYTE, stored.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, xScreenRes, yScreenRes, GL_RGBA, GL_UNSIGNED_BYTE, stored.data());
   glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
   // The framebuffer holds the picture top row first (see the clip control
   // below); the movie takes it as a window gives it, bottom row first.
-  for (int k = 0; k < yScreenRes; k++)
-    std::copy(stored.begin() + static_cast<long>(row) * k,
-              stored.begin() + static_cast<long>(row) * (k + 1),
-              pixels.begin() + static_cast<long>(row) * (yScreenRes - 1 - k));
+  for (size_t k = 0; k < height; k++) {
+    const unsigned char* from = stored.data() + 4 * width * k;
+    unsigned char* to = pixels.data() + 3 * width * (height - 1 - k);
+    for (size_t x = 0; x < width; x++) {
+      to[3 * x] = from[4 * x];
+      to[3 * x + 1] = from[4 * x + 1];
+      to[3 * x + 2] = from[4 * x + 2];
+    }
+  }
   movie.addFrame(pixels.data(), xScreenRes, yScreenRes);
   writeRawFrame(pixels.data(), xScreenRes, yScreenRes);
 }
@@ -144,9 +150,8 @@ void drawHeadlessFrame()
   drawScene();
 }
 
-void runHeadless()
+void runHeadlessSteps()
 {
-  runOnce();
   for (;;) {
     // Time always runs here, whatever the exercise did to `animate`: the
     // frames follow the steps alone, never the wall clock.
@@ -156,5 +161,11 @@ void runHeadless()
     if (runIsComplete()) break;
     takeStep();
   }
+}
+
+void runHeadless()
+{
+  runOnce();
+  runHeadlessSteps();
   finishRun();
 }

@@ -24,8 +24,12 @@ void closeHeadlessContext();
 // grab, while capturing, reads it there.
 void drawHeadlessFrame();
 
-// runOnce(), then steps until runIsComplete(), then finishRun(). The
-// context must be open.
+// Steps, drawing and grabbing the frames the capture owes, until
+// runIsComplete(); returns then.
+void runHeadlessSteps();
+
+// runOnce(), runHeadlessSteps(), then finishRun(). The context must be
+// open.
 [[noreturn]] void runHeadless();
 
 #endif
