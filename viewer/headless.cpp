@@ -157,7 +157,7 @@ void runHeadlessSteps()
     // frames follow the steps alone, never the wall clock.
     animate = true;
     captureSchedule.follow(captureMovie, stepsTaken);
-    if (captureMovie && captureSchedule.frameOwed(stepsTaken)) drawHeadlessFrame();
+    if (captureSchedule.frameOwed(stepsTaken)) drawHeadlessFrame();
     if (runIsComplete()) break;
     takeStep();
   }

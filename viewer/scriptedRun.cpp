@@ -114,6 +114,13 @@ bool runIsComplete()
          !captureSchedule.frameOwed(stepsTaken);
 }
 
+bool runMayStep()
+{
+  captureSchedule.follow(captureMovie, stepsTaken);
+  return !(runSettings.steps > 0 && stepsTaken >= runSettings.steps) &&
+         !captureSchedule.frameOwed(stepsTaken);
+}
+
 void finishRun()
 {
   if (progressShown) {

@@ -34,6 +34,10 @@ void runStepTaken();
 // True once the step limit is reached and the capture owes no frame.
 bool runIsComplete();
 
+// Whether time may take another step now: the step limit is not reached
+// and the capture owes no frame (the step before has been shown).
+bool runMayStep();
+
 // Writes the movie being captured (if any) under movieFileName, ends the
 // progress line and ends the program: status 0, or 1 when the movie could
 // not be written.

@@ -186,9 +186,7 @@ void glutIdle()
   // capture runs, the next movie frame) shows exactly this step. While the
   // capture still owes the frame of the last step (the window was not
   // drawn, e.g. while hidden), time waits for it.
-  if (animate && !captureSchedule.frameOwed(stepsTaken) &&
-      !(runSettings.steps > 0 && stepsTaken >= runSettings.steps))
-    takeStep();
+  if (animate && runMayStep()) takeStep();
   updateTexture(field);
   glutPostRedisplay();
 }
