@@ -147,7 +147,13 @@ void closeHeadlessContext()
 void drawHeadlessFrame()
 {
   updateTexture(field);
+  // The readout's text comes from GLUT's font, and no GLUT call can be made
+  // without a window; a headless run has no pointer to read a cell under
+  // anyway. The grid is drawn as in the window.
+  const bool values = drawingValues;
+  drawingValues = false;
   drawScene();
+  drawingValues = values;
 }
 
 void runHeadlessSteps()

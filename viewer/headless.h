@@ -21,7 +21,8 @@ bool openHeadlessContext(std::string& problem);
 void closeHeadlessContext();
 
 // Draws the current scene (upload, drawScene) into the framebuffer: a frame
-// grab, while capturing, reads it there.
+// grab, while capturing, reads it there. The cell readout's text is left
+// out (it needs GLUT's font); everything else is drawn as in the window.
 void drawHeadlessFrame();
 
 // Steps, drawing and grabbing the frames the capture owes, until
