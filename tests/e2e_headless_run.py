@@ -208,10 +208,12 @@ def test_parallel_runs_in_one_folder_with_their_own_names_all_complete():
         check(sorted(os.listdir(folder)) == sorted(
             [f"heat_{c}.mov" for c in (40, 60, 80)] + [f"png_{c}" for c in (40, 60, 80)]),
             f"files {os.listdir(folder)}")
-        check(sorted(result.stdout.splitlines()) == sorted(
-            [f" Writing movie heat_{c}.mov... done." for c in (40, 60, 80)] +
-            [f" Writing out PNG file png_{c}/frame_000030.png" for c in (40, 60, 80)]),
-            f"output {result.stdout!r}")
+        # The runs share one standard output, so their lines may interleave.
+        for c in (40, 60, 80):
+            for message in (f" Writing movie heat_{c}.mov...",
+                            f" Writing out PNG file png_{c}/frame_000030.png\n"):
+                check(result.stdout.count(message) == 1, f"output {result.stdout!r}")
+        check(result.stdout.count(" done.\n") == 3, f"output {result.stdout!r}")
 
 
 def main():
