@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Scripted runs in the real window under a private Xvfb: the headless
 frames equal the window's at the start view (the raw frames, before any
-compression), a recording while time runs holds one frame per step, and a
+compression; with the grid too, which an exercise may turn on), a recording while time runs holds one frame per step, and a
 recording while time is stopped takes frames at 30 a second of wall time."""
 import os
 import subprocess
@@ -48,7 +48,7 @@ def scripted_run(program, options, arguments, folder, env):
 
 def test_headless_frames_equal_the_windows_at_the_start_view(x):
     cases = [(HEAT, []), (EXERCISE, ["100", "100"]), (EXERCISE, ["64", "48"]),
-             (EXERCISE, ["300", "300"])]
+             (EXERCISE, ["300", "300"]), (EXERCISE, ["64", "48", "grid"])]
     headless_env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     for program, arguments in cases:
         what = f"{os.path.basename(program)} {' '.join(arguments)}"

@@ -1,13 +1,16 @@
 // An exercise for the tests of scripted runs: a field of the size given on
-// its command line (columns rows, 100 100 by default), centered by the start
-// camera, with a picture that changes at every step: ramps across the
-// field, a blue level that cycles and a 2 by 2 red block that moves. Each
-// step prints "step <n>" on standard output, so a test counts the steps.
+// its command line (columns rows, 100 100 by default; "grid" after them
+// turns the grid on from the start), centered by the start camera, with a
+// picture that changes at every step: ramps across the field, a blue level
+// that cycles and a 2 by 2 red block that moves. Each step prints
+// "step <n>" on standard output, so a test counts the steps.
 #include "programEnd.h"
 #include "viewer.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,14 +32,19 @@ void paint(long long step)
 void runOnce()
 {
   int size[2] = {100, 100};
-  if (exerciseArguments.size() != 0 && exerciseArguments.size() != 2) {
-    std::fprintf(stderr, "usage: run_test_exercise [columns rows]\n");
+  std::vector<std::string> arguments = exerciseArguments;
+  if (!arguments.empty() && arguments.back() == "grid") {
+    drawingGrid = true;
+    arguments.pop_back();
+  }
+  if (arguments.size() != 0 && arguments.size() != 2) {
+    std::fprintf(stderr, "usage: run_test_exercise [columns rows] [grid]\n");
     endProgram(2);
   }
-  for (size_t i = 0; i < exerciseArguments.size(); i++) {
-    size[i] = std::atoi(exerciseArguments[i].c_str());
+  for (size_t i = 0; i < arguments.size(); i++) {
+    size[i] = std::atoi(arguments[i].c_str());
     if (size[i] < 3 || size[i] > 4000) {
-      std::fprintf(stderr, "run_test_exercise: bad size '%s'\n", exerciseArguments[i].c_str());
+      std::fprintf(stderr, "run_test_exercise: bad size '%s'\n", arguments[i].c_str());
       endProgram(2);
     }
   }
