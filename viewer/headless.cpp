@@ -9,6 +9,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -19,6 +21,29 @@ GLuint framebuffer = 0;
 GLuint renderbuffers[2] = {0, 0};
 std::vector<unsigned char> stored;
 std::vector<unsigned char> pixels;
+
+// RGBA to RGB, `count` pixels. Four pixels at a time as 32-bit words where
+// the machine is little-endian (a word's lowest byte is red): a quarter of
+// the time of the byte loop, which matters at 640,000 pixels a frame.
+void packRgbaRow(const unsigned char* from, unsigned char* to, size_t count)
+{
+  size_t x = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  for (; x + 4 <= count; x += 4) {
+    uint32_t p[4];
+    std::memcpy(p, from + 4 * x, sizeof p);
+    const uint32_t out[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24),
+                             ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
+                             ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
+    std::memcpy(to + 3 * x, out, sizeof out);
+  }
+#endif
+  for (; x < count; x++) {
+    to[3 * x] = from[4 * x];
+    to[3 * x + 1] = from[4 * x + 1];
+    to[3 * x + 2] = from[4 * x + 2];
+  }
+}
 
 // The frame the display pass drew, read from the framebuffer (bound for
 // reading and drawing) and handed to the movie as GL delivers it. Read as
@@ -36,15 +61,8 @@ void grabFramebufferFrame()
   glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
   // The framebuffer holds the picture top row first (see the clip control
   // below); the movie takes it as a window gives it, bottom row first.
-  for (size_t k = 0; k < height; k++) {
-    const unsigned char* from = stored.data() + 4 * width * k;
-    unsigned char* to = pixels.data() + 3 * width * (height - 1 - k);
-    for (size_t x = 0; x < width; x++) {
-      to[3 * x] = from[4 * x];
-      to[3 * x + 1] = from[4 * x + 1];
-      to[3 * x + 2] = from[4 * x + 2];
-    }
-  }
+  for (size_t k = 0; k < height; k++)
+    packRgbaRow(stored.data() + 4 * width * k, pixels.data() + 3 * width * (height - 1 - k), width);
   movie.addFrame(pixels.data(), xScreenRes, yScreenRes);
   writeRawFrame(pixels.data(), xScreenRes, yScreenRes);
 }
