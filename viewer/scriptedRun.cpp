@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cinttypes>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
