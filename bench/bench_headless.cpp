@@ -7,7 +7,9 @@
 // - HeadlessRecordFrame: a headless run that records every step (step,
 //   drawing into the offscreen framebuffer, read-back, compression on the
 //   movie's workers, writeMovie), per frame, against libjpeg alone
-//   compressing the same frames at the movie's settings on one thread.
+//   compressing the same frames at the movie's settings on one thread;
+// - HeadlessDrawAndRead (not paired): a step, its drawing and the read-back
+//   alone, the part of a recorded frame that the main thread does.
 // Needs no display: the context is EGL's surfaceless one. The recording
 // cases report the time per frame, so their minimum time (0.03 s of frames)
 // is about 60 times as much wall time.
@@ -130,6 +132,19 @@ const std::vector<std::vector<unsigned char>>& recordedFrames()
   return frames;
 }
 
+// Not paired: one step, its drawing and the read-back of the frame, with
+// no movie; what a recording costs the main thread before compression.
+void headlessDrawAndRead(benchmark::State& state)
+{
+  startPlate();
+  std::vector<unsigned char> frame(4 * 800 * 800);
+  for (auto _ : state) {
+    runEverytime();
+    drawHeadlessFrame();
+    glReadPixels(0, 0, 800, 800, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+  }
+}
+
 // One compressor reused for every frame, into one stream, with the movie's
 // settings: the least that compressing these frames can cost.
 void floorHeadlessRecordFrame(benchmark::State& state)
@@ -173,14 +188,20 @@ int main(int argc, char** argv)
     return 1;
   }
   benchmark::AddCustomContext("gl_renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  // The two loops differ by a few nanoseconds a step, far less than the
+  // machine's noise: many short repetitions, interleaved, give each the
+  // same chance at a quiet moment (set here, they override
+  // --benchmark_repetitions).
   benchmark::RegisterBenchmark("ours:HeadlessRun100", oursHeadlessRun)
-      ->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+      ->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(20)->UseRealTime();
   benchmark::RegisterBenchmark("floor:HeadlessRun100", floorHeadlessRun)
-      ->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+      ->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(20)->UseRealTime();
   benchmark::RegisterBenchmark("ours:HeadlessRecordFrame", oursHeadlessRecordFrame)
       ->Unit(benchmark::kMillisecond)->MinTime(0.03)->UseManualTime();
   benchmark::RegisterBenchmark("floor:HeadlessRecordFrame", floorHeadlessRecordFrame)
       ->Unit(benchmark::kMillisecond)->MinTime(0.03)->UseManualTime();
+  benchmark::RegisterBenchmark("HeadlessDrawAndRead", headlessDrawAndRead)
+      ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

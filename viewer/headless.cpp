@@ -24,19 +24,26 @@ std::vector<unsigned char> stored;
 std::vector<unsigned char> pixels;
 
 // RGBA to RGB, `count` pixels. Four pixels at a time as 32-bit words where
-// the machine is little-endian (a word's lowest byte is red): a quarter of
-// the time of the byte loop, which matters at 640,000 pixels a frame.
-void packRgbaRow(const unsigned char* from, unsigned char* to, size_t count)
+// the machine is little-endian (a word's lowest byte is red): a third of
+// the time of the byte loop, which matters at 640,000 pixels a frame. Each
+// word is loaded and stored on its own; gathered in an array, the words
+// were read back across their stores and took three times as long.
+void packRgbaRow(const unsigned char* __restrict from, unsigned char* __restrict to, size_t count)
 {
   size_t x = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   for (; x + 4 <= count; x += 4) {
-    uint32_t p[4];
-    std::memcpy(p, from + 4 * x, sizeof p);
-    const uint32_t out[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24),
-                             ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
-                             ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
-    std::memcpy(to + 3 * x, out, sizeof out);
+    uint32_t p0, p1, p2, p3;
+    std::memcpy(&p0, from + 4 * x, 4);
+    std::memcpy(&p1, from + 4 * x + 4, 4);
+    std::memcpy(&p2, from + 4 * x + 8, 4);
+    std::memcpy(&p3, from + 4 * x + 12, 4);
+    const uint32_t o0 = (p0 & 0xFFFFFFu) | (p1 << 24);
+    const uint32_t o1 = ((p1 >> 8) & 0xFFFFu) | (p2 << 16);
+    const uint32_t o2 = ((p2 >> 16) & 0xFFu) | (p3 << 8);
+    std::memcpy(to + 3 * x, &o0, 4);
+    std::memcpy(to + 3 * x + 4, &o1, 4);
+    std::memcpy(to + 3 * x + 8, &o2, 4);
   }
 #endif
   for (; x < count; x++) {
