@@ -154,7 +154,10 @@ void glutPassiveMouseMotion(int x, int y);
 //
 //   runOnce()       runs once, after the window and its GL context exist and
 //                   the callbacks are registered, before the first frame is
-//                   drawn. Set up the field and your own state here.
+//                   drawn. Set up the field and your own state here. A
+//                   headless run (--headless, see runOptions.h) calls it
+//                   once its offscreen GL context exists, with no window:
+//                   no GLUT call may be made there.
 //   runEverytime()  runs at the start of every idle cycle while `animate` is
 //                   set (key 'a' toggles it; it starts false, and runOnce may
 //                   set it), before the field is uploaded: each call is one
