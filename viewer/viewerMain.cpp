@@ -36,7 +36,8 @@ int main(int argc, char** argv)
   // connection included: a bad value, --help and --headless need no X
   // server. GLUT's own options (-display, -geometry, ...) are not run
   // options and pass through.
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const int first = argc > 0 ? 1 : 0;
+  std::vector<std::string> arguments(argv + first, argv + argc);
   RUN_SETTINGS settings;
   std::string problem;
   if (!takeRunOptions(arguments, settings, problem)) refuse(program, problem);
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
     glutInit(&argc, argv);
     // What GLUT left of the command line, without the run options, belongs
     // to the exercise.
-    arguments.assign(argv + 1, argv + argc);
+    arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
     RUN_SETTINGS again;
     takeRunOptions(arguments, again, problem);
   }
