@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     glutInit(&argc, argv);
     // What GLUT left of the command line, without the run options, belongs
     // to the exercise.
-    arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    arguments.assign(argv + first, argv + argc);
     RUN_SETTINGS again;
     takeRunOptions(arguments, again, problem);
   }
