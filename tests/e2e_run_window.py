@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Scripted runs in the real window under a private Xvfb: the headless
 frames equal the window's at the start view (the raw frames, before any
-compression; with the grid too, which an exercise may turn on), a recording while time runs holds one frame per step, and a
-recording while time is stopped takes frames at 30 a second of wall time."""
+compression; with the grid too, which an exercise may turn on), a recording while time runs holds one frame per step, a
+recording while time is stopped takes frames at 30 a second of wall time,
+and a recording from the start goes to the file that --record names."""
 import os
 import subprocess
 import sys
@@ -137,7 +138,25 @@ def test_recording_while_time_is_stopped_takes_thirty_frames_a_second(x):
         check(frames >= 10 * recorded, f"only {frames} frames in {recorded:.2f} s")
 
 
+def test_recording_from_the_start_goes_to_the_named_file(x):
+    with Viewer(x, arguments=["--record", "from_start.mov"]) as v:
+        v.point(400, 400)
+        # Recording since the start, time stopped: 'm' ends it into the name
+        # given, and the next 'm' records into that name again.
+        v.key("m")
+        v.wait_for_output(" Writing movie from_start.mov... done.\n")
+        check(v.files() == ["from_start.mov"], f"files {v.files()}")
+        check(frames_in(v.path("from_start.mov")) >= 1, "no frame")
+        v.key("m")
+        v.wait_for_output(STARTED)
+        v.key("m")
+        v.wait_for_output(" Writing movie from_start.mov... done.\n" + STARTED +
+                          " Writing movie from_start.mov... done.\n")
+        check(v.files() == ["from_start.mov"], f"files {v.files()}")
+
+
 if __name__ == "__main__":
     run([test_headless_frames_equal_the_windows_at_the_start_view,
          test_recording_while_time_runs_holds_one_frame_per_step,
-         test_recording_while_time_is_stopped_takes_thirty_frames_a_second])
+         test_recording_while_time_is_stopped_takes_thirty_frames_a_second,
+         test_recording_from_the_start_goes_to_the_named_file])
