@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Scripted runs in the real window under a private Xvfb: the headless
 frames equal the window's at the start view (the raw frames, before any
-compression; with the grid too, which an exercise may turn on), a recording while time runs holds one frame per step, a
-recording while time is stopped takes frames at 30 a second of wall time,
-and a recording from the start goes to the file that --record names."""
+compression; with the grid too, which an exercise may turn on); a recording
+while time runs holds one frame per step; a recording while time is stopped
+takes frames at 30 a second of wall time; a recording from the start goes to
+the file that --record names."""
 import os
 import subprocess
 import sys
