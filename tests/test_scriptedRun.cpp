@@ -105,6 +105,10 @@ TEST_F(ScriptedRun, WritesTheFieldAsPngEveryKStepsNamedByStep)
   EXPECT_NEAR(read(0, 0).x * 255.0f, 6.0f, 0.5f);
 }
 
+struct ProgramEnded {
+  int status;
+};
+
 TEST_F(ScriptedRun, EndsAfterTheLastStepWithTheMovieWritten)
 {
   RUN_SETTINGS settings;
@@ -130,6 +134,16 @@ TEST_F(ScriptedRun, EndsAfterTheLastStepWithTheMovieWritten)
   }
   EXPECT_EQ(stepsTaken, 4);
   EXPECT_EQ(movie.totalFrames(), 2);
-  EXPECT_EXIT(finishRun(), ::testing::ExitedWithCode(0), "");
+  // In this process, not a forked child: a child starts with a movie of
+  // its own, without the frames its parent's workers compressed.
+  setEndProgramHook([](int status) { throw ProgramEnded{status}; });
+  int status = -1;
+  try {
+    finishRun();
+  } catch (const ProgramEnded& end) {
+    status = end.status;
+  }
+  setEndProgramHook(nullptr);
+  EXPECT_EQ(status, 0) << "the run did not end, or not with status 0";
   EXPECT_EQ(filesIn(_root), std::vector<std::string>{"run.mov"});
 }
