@@ -126,16 +126,16 @@ protected:
 private:
   int cellIndex(int x, int y) const
   {
-    CHECK_INDEX(x < _xRes);
-    CHECK_INDEX(x >= 0);
-    CHECK_INDEX(y < _yRes);
-    CHECK_INDEX(y >= 0);
+    CHECK_INDEX(x < _xRes, "operator()");
+    CHECK_INDEX(x >= 0, "operator()");
+    CHECK_INDEX(y < _yRes, "operator()");
+    CHECK_INDEX(y >= 0, "operator()");
     return x + y * _xRes;
   }
   int checkedIndex(int index) const
   {
-    CHECK_INDEX(index < _totalCells);
-    CHECK_INDEX(index >= 0);
+    CHECK_INDEX(index < _totalCells, "operator[]");
+    CHECK_INDEX(index >= 0, "operator[]");
     return index;
   }
 

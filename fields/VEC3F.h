@@ -67,8 +67,8 @@ private:
   // (&x)[index] would step outside the member x.
   static float VEC3F::*component(int index)
   {
-    CHECK_INDEX(index < 3);
-    CHECK_INDEX(index >= 0);
+    CHECK_INDEX(index < 3, "operator[]");
+    CHECK_INDEX(index >= 0, "operator[]");
     static constexpr float VEC3F::*members[3] = {&VEC3F::x, &VEC3F::y, &VEC3F::z};
     return members[index];
   }

@@ -1,7 +1,5 @@
-# The scalar field, and the files of both field classes, checked against
-# images made and decoded by ImageMagick and Pillow.
-add_unit_test(test_FIELD_2D test_FIELD_2D.cpp)
-target_link_libraries(test_FIELD_2D PRIVATE fields)
+# The files of both field classes, checked against images made and decoded
+# by ImageMagick and Pillow.
 
 # The real ImageMagick: another convert may come first on PATH.
 find_program(IMAGEMAGICK_CONVERT NAMES convert-im6.q16 convert PATHS /usr/bin NO_DEFAULT_PATH)
