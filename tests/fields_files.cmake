@@ -16,7 +16,7 @@ target_compile_definitions(fields_files_support PRIVATE
   IMAGEMAGICK_CONVERT="${IMAGEMAGICK_CONVERT}"
   FIELDS_IMAGE_TOOL="${CMAKE_CURRENT_SOURCE_DIR}/fields_image_tool.py")
 
-foreach(name test_COLOR_FIELD_2D_files test_FIELD_2D_files)
+foreach(name test_field_images test_COLOR_FIELD_2D_files test_FIELD_2D_files)
   add_unit_test(${name} ${name}.cpp)
   target_link_libraries(${name} PRIVATE fields fields_files_support ZLIB::ZLIB)
 endforeach()
