@@ -13,14 +13,13 @@
 using fieldKernels::newCells;
 using fieldKernels::deleteCells;
 
-// The size tests of the grid's operations, with this file's name in their
-// reports.
-void COLOR_FIELD_2D::checkSameSize(const COLOR_FIELD_2D& input, const char* operation) const
+// The reports of the grid's failed size tests, with this file's name.
+void COLOR_FIELD_2D::reportSizeMismatch(const COLOR_FIELD_2D& input, const char* operation) const
 {
   fieldKernels::checkSizesAs(operation, *this, input, __FILE_NAME__, __LINE__);
 }
 
-void COLOR_FIELD_2D::checkNotEmpty(const char* operation) const
+void COLOR_FIELD_2D::reportEmpty(const char* operation) const
 {
   fieldKernels::checkNotEmptyAs(operation, *this, __FILE_NAME__, __LINE__);
 }

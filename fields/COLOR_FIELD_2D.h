@@ -74,9 +74,9 @@ private:
   void takeImage(const imageFiles::PngImage& image);
 
   friend GRID_2D;
-  // The size tests of the grid's operations, reported from COLOR_FIELD_2D.cpp.
-  void checkSameSize(const COLOR_FIELD_2D& input, const char* operation) const;
-  void checkNotEmpty(const char* operation) const;
+  // The reports of the grid's failed size tests, from COLOR_FIELD_2D.cpp.
+  void reportSizeMismatch(const COLOR_FIELD_2D& input, const char* operation) const;
+  void reportEmpty(const char* operation) const;
 };
 
 COLOR_FIELD_2D operator*(const COLOR_FIELD_2D& A, float s);

@@ -88,14 +88,13 @@ const auto ppmSample = [](float v) { return imageFiles::ppmSampleOf(v); };
 using fieldKernels::newCells;
 using fieldKernels::deleteCells;
 
-// The size tests of the grid's operations, with this file's name in their
-// reports.
-void FIELD_2D::checkSameSize(const FIELD_2D& input, const char* operation) const
+// The reports of the grid's failed size tests, with this file's name.
+void FIELD_2D::reportSizeMismatch(const FIELD_2D& input, const char* operation) const
 {
   fieldKernels::checkSizesAs(operation, *this, input, __FILE_NAME__, __LINE__);
 }
 
-void FIELD_2D::checkNotEmpty(const char* operation) const
+void FIELD_2D::reportEmpty(const char* operation) const
 {
   fieldKernels::checkNotEmptyAs(operation, *this, __FILE_NAME__, __LINE__);
 }

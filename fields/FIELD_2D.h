@@ -74,9 +74,9 @@ public:
 
 private:
   friend GRID_2D;
-  // The size tests of the grid's operations, reported from FIELD_2D.cpp.
-  void checkSameSize(const FIELD_2D& input, const char* operation) const;
-  void checkNotEmpty(const char* operation) const;
+  // The reports of the grid's failed size tests, from FIELD_2D.cpp.
+  void reportSizeMismatch(const FIELD_2D& input, const char* operation) const;
+  void reportEmpty(const char* operation) const;
 };
 
 FIELD_2D operator*(const FIELD_2D& A, float s);

@@ -84,7 +84,7 @@ Field& GRID_2D<Field, Cell>::operator+=(const float& value)
 template <typename Field, typename Cell>
 Field& GRID_2D<Field, Cell>::operator+=(const Field& input)
 {
-  self().checkSameSize(input, "operator+=");
+  checkSameSize(input, "operator+=");
   fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::Sum{});
   return self();
 }
@@ -92,7 +92,7 @@ Field& GRID_2D<Field, Cell>::operator+=(const Field& input)
 template <typename Field, typename Cell>
 Field& GRID_2D<Field, Cell>::operator-=(const Field& input)
 {
-  self().checkSameSize(input, "operator-=");
+  checkSameSize(input, "operator-=");
   fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::Difference{});
   return self();
 }
@@ -100,7 +100,7 @@ Field& GRID_2D<Field, Cell>::operator-=(const Field& input)
 template <typename Field, typename Cell>
 Field& GRID_2D<Field, Cell>::operator*=(const Field& input)
 {
-  self().checkSameSize(input, "operator*=");
+  checkSameSize(input, "operator*=");
   fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::Product{});
   return self();
 }
@@ -108,7 +108,7 @@ Field& GRID_2D<Field, Cell>::operator*=(const Field& input)
 template <typename Field, typename Cell>
 Field& GRID_2D<Field, Cell>::operator/=(const Field& input)
 {
-  self().checkSameSize(input, "operator/=");
+  checkSameSize(input, "operator/=");
   fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::GuardedQuotient{});
   return self();
 }
@@ -119,14 +119,14 @@ Cell GRID_2D<Field, Cell>::sum() { return fieldKernels::sum(_data, _totalCells);
 template <typename Field, typename Cell>
 Cell GRID_2D<Field, Cell>::min()
 {
-  self().checkNotEmpty("min");
+  checkNotEmpty("min");
   return fieldKernels::minimum(_data, _totalCells);
 }
 
 template <typename Field, typename Cell>
 Cell GRID_2D<Field, Cell>::max()
 {
-  self().checkNotEmpty("max");
+  checkNotEmpty("max");
   return fieldKernels::maximum(_data, _totalCells);
 }
 
@@ -185,14 +185,14 @@ Field GRID_2D<Field, Cell>::plusCopy(float s) const
 template <typename Field, typename Cell>
 Field GRID_2D<Field, Cell>::sumCopy(const Field& B) const
 {
-  self().checkSameSize(B, "operator+=");
+  checkSameSize(B, "operator+=");
   return withCells(fieldKernels::combinedCells(_data, B._data, _totalCells, fieldKernels::Sum{}));
 }
 
 template <typename Field, typename Cell>
 Field GRID_2D<Field, Cell>::differenceCopy(const Field& B) const
 {
-  self().checkSameSize(B, "operator-=");
+  checkSameSize(B, "operator-=");
   return withCells(fieldKernels::combinedCells(_data, B._data, _totalCells, fieldKernels::Difference{}));
 }
 

@@ -139,6 +139,17 @@ private:
     return index;
   }
 
+  // The size tests are made here; a failure is reported by the field class,
+  // under its own source file.
+  void checkSameSize(const Field& input, const char* operation) const
+  {
+    if (input._xRes != _xRes || input._yRes != _yRes) self().reportSizeMismatch(input, operation);
+  }
+  void checkNotEmpty(const char* operation) const
+  {
+    if (_xRes <= 0 || _yRes <= 0) self().reportEmpty(operation);
+  }
+
   void becomeEmpty()
   {
     _xRes = _yRes = _totalCells = 0;
