@@ -64,6 +64,21 @@ constexpr std::int64_t chunkValues = 8192;
 // Runs up to this many values convert through the stack.
 constexpr std::int64_t smallValues = 32;
 
+// The bytes that a run of `count` values converts through, one chunk at a
+// time: on the stack for a short run, on the heap otherwise.
+class SCRATCH_BYTES {
+public:
+  explicit SCRATCH_BYTES(std::int64_t count)
+  {
+    if (count > smallValues) _large.resize(8 * static_cast<std::size_t>(std::min(count, chunkValues)));
+  }
+  unsigned char* bytes() { return _large.empty() ? _small : _large.data(); }
+
+private:
+  unsigned char _small[8 * smallValues];
+  std::vector<unsigned char> _large;
+};
+
 }  // namespace
 
 bool writeCount(std::FILE* file, std::int32_t count)
@@ -83,13 +98,8 @@ bool readCount(std::FILE* file, std::int32_t& count)
 
 bool writeValues(std::FILE* file, const float* values, std::int64_t count)
 {
-  unsigned char small[8 * smallValues];
-  std::vector<unsigned char> large;
-  unsigned char* scratch = small;
-  if (count > smallValues) {
-    large.resize(8 * static_cast<std::size_t>(std::min(count, chunkValues)));
-    scratch = large.data();
-  }
+  SCRATCH_BYTES scratchRoom(count);
+  unsigned char* scratch = scratchRoom.bytes();
   for (std::int64_t done = 0; done < count;) {
     const std::int64_t n = std::min(chunkValues, count - done);
     for (std::int64_t i = 0; i < n; i++) putDouble(scratch + 8 * i, values[done + i]);
@@ -117,13 +127,8 @@ ValuesRead readValues(std::FILE* file, std::int64_t count, std::unique_ptr<float
   }
 
   std::unique_ptr<float[]> read(new float[capacity]);
-  unsigned char small[8 * smallValues];
-  std::vector<unsigned char> large;
-  unsigned char* scratch = small;
-  if (count > smallValues) {
-    large.resize(8 * static_cast<std::size_t>(std::min(count, chunkValues)));
-    scratch = large.data();
-  }
+  SCRATCH_BYTES scratchRoom(count);
+  unsigned char* scratch = scratchRoom.bytes();
   std::int64_t done = 0;
   while (done < count) {
     if (done == capacity) {
