@@ -15,6 +15,7 @@
 // Run: build/bench_QUICKTIME_MOVIE --benchmark_repetitions=10
 //        --benchmark_report_aggregates_only=true   (compare the _min lines)
 #include "QUICKTIME_MOVIE.h"
+#include "quietStdout.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -62,28 +63,6 @@ const std::vector<std::vector<unsigned char>>& frames()
   }();
   return all;
 }
-
-// The writer's progress line goes to /dev/null while it runs.
-class QUIET_STDOUT {
-public:
-  QUIET_STDOUT()
-  {
-    std::fflush(stdout);
-    _console = dup(1);
-    const int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 1);
-    close(devNull);
-  }
-  ~QUIET_STDOUT()
-  {
-    std::fflush(stdout);
-    dup2(_console, 1);
-    close(_console);
-  }
-
-private:
-  int _console;
-};
 
 void capture(QUICKTIME_MOVIE& movie)
 {

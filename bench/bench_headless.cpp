@@ -18,6 +18,7 @@
 #include "heatDiffusion.h"
 #include "jpegCompression.h"
 #include "scriptedRun.h"
+#include "quietStdout.h"
 #include "viewer.h"
 
 #include <GL/gl.h>
@@ -43,28 +44,6 @@ void startPlate()
     for (int x = 40; x < 60; x++) heat(x, y) = 1.0f;
   colorize(heat, 0.0f, 1.0f, field);
 }
-
-// The writer's progress line goes to /dev/null while it runs.
-class QUIET_STDOUT {
-public:
-  QUIET_STDOUT()
-  {
-    std::fflush(stdout);
-    _console = dup(1);
-    const int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 1);
-    close(devNull);
-  }
-  ~QUIET_STDOUT()
-  {
-    std::fflush(stdout);
-    dup2(_console, 1);
-    close(_console);
-  }
-
-private:
-  int _console;
-};
 
 void startHeadlessRun(bool record)
 {
