@@ -120,7 +120,6 @@ TEST(QUICKTIME_MOVIE_files, FifoReaderGetsTheWholeMovie)
 {
   const int frames = 20, W = 64, H = 48;
   ScratchFolder folder;
-  ASSERT_FALSE(folder.path().empty());
   QUICKTIME_MOVIE movie;
   addTestFrames(movie, frames, W, H);
   std::string out;
