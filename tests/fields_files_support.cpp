@@ -122,8 +122,9 @@ void makePng(const std::string& path, int colorType, int bitDepth, int width, in
              bool interlaced, const std::vector<int>& samples)
 {
   std::ostringstream arguments;
-  arguments << "make " << shellQuoted(IMAGEMAGICK_CONVERT) << " " << shellQuoted(path) << " " << colorType << " "
-            << bitDepth << " " << width << " " << height << " " << (interlaced ? 1 : 0);
+  arguments << "make " << shellQuoted(IMAGEMAGICK_CONVERT) << " " << shellQuoted(path) << " "
+            << colorType << " " << bitDepth << " " << width << " " << height << " "
+            << (interlaced ? 1 : 0);
   for (int s : samples) arguments << " " << s;
   const CommandResult made = runCommand(toolCommand(arguments.str()));
   ASSERT_EQ(made.status, 0) << "ImageMagick did not make " << path << " (color type " << colorType

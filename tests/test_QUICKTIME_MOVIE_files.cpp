@@ -298,9 +298,12 @@ TEST(QUICKTIME_MOVIE_files, KillAtEveryWriteLeavesTheEarlierOrTheNewMovie)
   for (;; k++) {
     ASSERT_LT(k, 1000) << "the writer never got through its writes";
     writeBytes(path, earlier);
-    const std::string result = runCommand(
-        environment + "strace -f -qq -o /dev/null -e trace=write -e inject=write:signal=KILL:when=" +
-            std::to_string(k) + " " + child + shellQuoted(path) + args + "0 > /dev/null 2>&1; echo $?").out;
+    const std::string result =
+        runCommand(environment +
+                   "strace -f -qq -o /dev/null -e trace=write -e inject=write:signal=KILL:when=" +
+                   std::to_string(k) + " " + child + shellQuoted(path) + args +
+                   "0 > /dev/null 2>&1; echo $?")
+            .out;
     const Bytes left = readFile(path);
     for (const std::string& name : listing(folder.path()))
       if (name != "movie.mov") {
