@@ -7,12 +7,13 @@ MAKEFLAGS += --no-print-directory
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-# Debian packages that building needs, and those that the tests add (the
-# virtual X server, input driving, and the independent decoders).
+# Debian packages that building needs (libegl-mesa0 and libgl1-mesa-dri: the
+# EGL driver and the renderer of headless runs), and those that the tests add
+# (the virtual X server, input driving, and the independent decoders).
 BUILD_PACKAGES := cmake make g++ pkg-config libpng-dev libjpeg62-turbo-dev \
-  liblapack-dev libopenblas-dev freeglut3-dev libglu1-mesa-dev libgl-dev libgtest-dev libgmock-dev \
-  libbenchmark-dev libimgui-dev
-TEST_PACKAGES := xvfb xauth xdotool x11-utils libgl1-mesa-dri ffmpeg imagemagick \
+  liblapack-dev libopenblas-dev freeglut3-dev libglu1-mesa-dev libgl-dev libegl-dev libgtest-dev libgmock-dev \
+  libbenchmark-dev libimgui-dev libegl-mesa0 libgl1-mesa-dri
+TEST_PACKAGES := xvfb xauth xdotool x11-utils ffmpeg imagemagick \
   python3 python3-pil python3-numpy
 # The kill-point tests of the writers and the movie kill them at each write
 # through strace.

@@ -17,8 +17,11 @@ void runEverytime() {}
 
 namespace {
 
+// Time runs, so that every pass shows a new step and grabs its frame (with
+// time stopped the capture takes 30 frames a second of wall time).
 void pass()
 {
+  takeStep();
   updateTexture(field);
   drawScene();
   glutSwapBuffers();
@@ -28,7 +31,7 @@ void pass()
 void oursDisplayWhileCapturing(benchmark::State& state)
 {
   movie.reset();
-  captureMovie = true;
+  captureMovie = animate = true;
   int frames = 0;
   for (auto _ : state) {
     pass();
@@ -40,7 +43,7 @@ void oursDisplayWhileCapturing(benchmark::State& state)
       state.ResumeTiming();
     }
   }
-  captureMovie = false;
+  captureMovie = animate = false;
   movie.reset();
   state.counters["goal"] = 1 / 0.85;
   state.counters["threads"] = movie.compressionThreads();
@@ -49,8 +52,10 @@ void oursDisplayWhileCapturing(benchmark::State& state)
 void floorDisplayWhileCapturing(benchmark::State& state)
 {
   captureMovie = false;
+  animate = true;
   std::vector<unsigned char> frame(3 * 800 * 800);
   for (auto _ : state) {
+    takeStep();
     updateTexture(field);
     drawScene();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -59,6 +64,7 @@ void floorDisplayWhileCapturing(benchmark::State& state)
     glutSwapBuffers();
     glutMainLoopEvent();
   }
+  animate = false;
 }
 
 double fastest(const std::vector<double>& runs)

@@ -6,11 +6,15 @@
 // files (which store the top row first) are flipped on reading and writing.
 // Components are red, green, blue; nothing limits their range.
 //
-// Ownership: each field owns its one cell array; copies are deep. Cell access
-// does no bounds test. The arithmetic visits cells in index order and gives
-// the same bits as plain loops over the components (see fieldKernels.h); a
-// scalar operand is read once, before the loop, so `f *= f[3].x` scales
-// every cell by the value that component had.
+// Ownership: each field owns its one cell array; copies are deep. A move
+// takes the array over and leaves the source empty; swap(a, b) (or
+// std::swap) exchanges two fields' arrays in O(1), as a double buffer wants.
+// Cell access is checked in Debug and sanitizer builds only (cellChecks.h).
+// The storage and arithmetic are GRID_2D's, shared with FIELD_2D. The
+// arithmetic visits cells in index order and gives the same bits as plain
+// loops over the components (see fieldKernels.h); a scalar operand is read
+// once, before the loop, so `f *= f[3].x` scales every cell by the value that
+// component had.
 //
 // Broken preconditions (fields of different sizes combined, min() or max() of
 // an empty field) stop the program with an assertion report that names the
@@ -33,61 +37,29 @@
 #ifndef COLOR_FIELD_2D_H
 #define COLOR_FIELD_2D_H
 
+#include "GRID_2D.h"
 #include "VEC3F.h"
 
 #include <string>
 
 namespace imageFiles { struct PngImage; }
 
-class COLOR_FIELD_2D {
+class COLOR_FIELD_2D : public GRID_2D<COLOR_FIELD_2D, VEC3F> {
 public:
-  COLOR_FIELD_2D(const int& xRes, const int& yRes);
-  COLOR_FIELD_2D(const COLOR_FIELD_2D& other);
-  COLOR_FIELD_2D();
-  ~COLOR_FIELD_2D();
+  COLOR_FIELD_2D(const int& xRes, const int& yRes) : GRID_2D(xRes, yRes) {}
+  COLOR_FIELD_2D(const COLOR_FIELD_2D& other) = default;
+  COLOR_FIELD_2D(COLOR_FIELD_2D&& other) noexcept = default;
+  COLOR_FIELD_2D() = default;
+  ~COLOR_FIELD_2D() = default;
 
-  int xRes() const { return _xRes; }
-  int yRes() const { return _yRes; }
-  int totalCells() const { return _totalCells; }
-  VEC3F* data() { return _data; }
-  const VEC3F* data() const { return _data; }
-
-  VEC3F& operator()(int x, int y) { return _data[x + y * _xRes]; }
-  const VEC3F& operator()(int x, int y) const { return _data[x + y * _xRes]; }
-  VEC3F& operator[](int index) { return _data[index]; }
-  const VEC3F& operator[](int index) const { return _data[index]; }
-
-  void clear();
-  // Keeps the array when the resolutions are unchanged; either way every
-  // cell ends up (0, 0, 0).
-  void resizeAndWipe(int xRes, int yRes);
-
-  COLOR_FIELD_2D& operator=(const COLOR_FIELD_2D& input);
-  COLOR_FIELD_2D& operator=(const float& value);
-  COLOR_FIELD_2D& operator*=(const float& value);
-  COLOR_FIELD_2D& operator/=(const float& value);
-  COLOR_FIELD_2D& operator+=(const float& value);
-  COLOR_FIELD_2D& operator+=(const COLOR_FIELD_2D& input);
-  COLOR_FIELD_2D& operator-=(const COLOR_FIELD_2D& input);
-  COLOR_FIELD_2D& operator*=(const COLOR_FIELD_2D& input);
-  // Component-wise quotient; a divisor whose magnitude is not above 1e-6
-  // (tested in double precision) gives 0.
-  COLOR_FIELD_2D& operator/=(const COLOR_FIELD_2D& input);
-
-  VEC3F sum();
-  VEC3F min();
-  VEC3F max();
-  // Maps all components into [0, 1]: lo is the smallest component of all
-  // channels, hi the largest but never below 0. A constant non-negative
-  // field has hi == lo and becomes NaN.
-  void normalize();
-  COLOR_FIELD_2D& abs();
-  void log(float base);
-  // Sets the checks that contain cell (0, 0), and every other one, to white
-  // over the existing contents. Counts are taken within 1 to the
-  // resolution: more checks than cells gives checks of one cell, fewer than
-  // one gives a single check covering the field.
-  void setToCheckerboard(int xChecks, int yChecks);
+  // Also from GRID_2D: xRes(), yRes(), totalCells(), data(), (x, y), [i],
+  // clear(), resizeAndWipe(), the arithmetic with a float or a field
+  // (component by component), sum(), min() and max() as VEC3F (each
+  // component found on its own), normalize() over all channels together,
+  // abs(), log(), setToCheckerboard() (white checks), swap().
+  COLOR_FIELD_2D& operator=(const COLOR_FIELD_2D& input) = default;
+  COLOR_FIELD_2D& operator=(COLOR_FIELD_2D&& input) noexcept = default;
+  using GRID_2D::operator=;
 
   // Replaces the resolutions and every cell with the image in the file.
   // A file that cannot be opened, or a palette image, ends the program.
@@ -106,19 +78,10 @@ public:
 private:
   void takeImage(const imageFiles::PngImage& image);
 
-  // Takes over `cells`, an array of shape's size from fieldKernels::newCells.
-  COLOR_FIELD_2D(const COLOR_FIELD_2D& shape, VEC3F* cells);
-
-  friend COLOR_FIELD_2D operator*(const COLOR_FIELD_2D& A, float s);
-  friend COLOR_FIELD_2D operator/(const COLOR_FIELD_2D& A, float s);
-  friend COLOR_FIELD_2D operator+(const COLOR_FIELD_2D& A, float s);
-  friend COLOR_FIELD_2D operator+(const COLOR_FIELD_2D& A, const COLOR_FIELD_2D& B);
-  friend COLOR_FIELD_2D operator-(const COLOR_FIELD_2D& A, const COLOR_FIELD_2D& B);
-
-  int _xRes;
-  int _yRes;
-  int _totalCells;
-  VEC3F* _data;
+  friend GRID_2D;
+  // The reports of the grid's failed size tests, from COLOR_FIELD_2D.cpp.
+  void reportSizeMismatch(const COLOR_FIELD_2D& input, const char* operation) const;
+  void reportEmpty(const char* operation) const;
 };
 
 COLOR_FIELD_2D operator*(const COLOR_FIELD_2D& A, float s);
@@ -128,5 +91,8 @@ COLOR_FIELD_2D operator+(const COLOR_FIELD_2D& A, float s);
 COLOR_FIELD_2D operator+(float s, const COLOR_FIELD_2D& A);
 COLOR_FIELD_2D operator+(const COLOR_FIELD_2D& A, const COLOR_FIELD_2D& B);
 COLOR_FIELD_2D operator-(const COLOR_FIELD_2D& A, const COLOR_FIELD_2D& B);
+void swap(COLOR_FIELD_2D& a, COLOR_FIELD_2D& b) noexcept;
+
+extern template class GRID_2D<COLOR_FIELD_2D, VEC3F>;
 
 #endif

@@ -40,140 +40,15 @@ const auto ppmSample = [](float v) { return imageFiles::ppmSampleOf(v); };
 using fieldKernels::newCells;
 using fieldKernels::deleteCells;
 
-FIELD_2D::FIELD_2D(const int& xRes, const int& yRes)
-  : _xRes(xRes), _yRes(yRes), _totalCells(cellCount(xRes, yRes)),
-    _data(fieldKernels::newZeroCells<float>(_totalCells))
+// The reports of the grid's failed size tests, with this file's name.
+void FIELD_2D::reportSizeMismatch(const FIELD_2D& input, const char* operation) const
 {
+  fieldKernels::checkSizesAs(operation, *this, input, __FILE_NAME__, __LINE__);
 }
 
-FIELD_2D::FIELD_2D(const FIELD_2D& other)
-  : _xRes(other._xRes), _yRes(other._yRes), _totalCells(other._totalCells),
-    _data(fieldKernels::newCopy(other._data, other._totalCells))
+void FIELD_2D::reportEmpty(const char* operation) const
 {
-}
-
-FIELD_2D::FIELD_2D() : _xRes(0), _yRes(0), _totalCells(0), _data(nullptr) {}
-
-FIELD_2D::FIELD_2D(const FIELD_2D& shape, float* values)
-  : _xRes(shape._xRes), _yRes(shape._yRes), _totalCells(shape._totalCells), _data(values)
-{
-}
-
-FIELD_2D::~FIELD_2D() { deleteCells(_data); }
-
-void FIELD_2D::clear() { fieldKernels::fill(_data, _totalCells, 0.0f); }
-
-void FIELD_2D::resizeAndWipe(int xRes, int yRes)
-{
-  // A size that cannot be had leaves the field as it was.
-  const bool sameShape = xRes == _xRes && yRes == _yRes;
-  const int cells = sameShape ? _totalCells : cellCount(xRes, yRes);
-  _data = fieldKernels::wipedCells(_data, sameShape, cells);
-  _xRes = xRes;
-  _yRes = yRes;
-  _totalCells = cells;
-}
-
-FIELD_2D& FIELD_2D::operator=(const FIELD_2D& input)
-{
-  if (this == &input) return *this;
-  _data = fieldKernels::assignedCells(_data, input._xRes == _xRes && input._yRes == _yRes, input._data,
-                                      input._totalCells);
-  _xRes = input._xRes;
-  _yRes = input._yRes;
-  _totalCells = input._totalCells;
-  return *this;
-}
-
-FIELD_2D& FIELD_2D::operator=(const float& value)
-{
-  fieldKernels::fill(_data, _totalCells, value);
-  return *this;
-}
-
-FIELD_2D& FIELD_2D::operator*=(const float& value)
-{
-  fieldKernels::update(_data, _totalCells, fieldKernels::Times{value});
-  return *this;
-}
-
-FIELD_2D& FIELD_2D::operator/=(const float& value)
-{
-  fieldKernels::update(_data, _totalCells, fieldKernels::Over{value});
-  return *this;
-}
-
-FIELD_2D& FIELD_2D::operator+=(const float& value)
-{
-  fieldKernels::update(_data, _totalCells, fieldKernels::Plus{value});
-  return *this;
-}
-
-FIELD_2D& FIELD_2D::operator+=(const FIELD_2D& input)
-{
-  TOOLKIT_ASSERT(input.xRes() == _xRes);
-  TOOLKIT_ASSERT(input.yRes() == _yRes);
-  fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::Sum{});
-  return *this;
-}
-
-FIELD_2D& FIELD_2D::operator-=(const FIELD_2D& input)
-{
-  TOOLKIT_ASSERT(input.xRes() == _xRes);
-  TOOLKIT_ASSERT(input.yRes() == _yRes);
-  fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::Difference{});
-  return *this;
-}
-
-FIELD_2D& FIELD_2D::operator*=(const FIELD_2D& input)
-{
-  TOOLKIT_ASSERT(input.xRes() == _xRes);
-  TOOLKIT_ASSERT(input.yRes() == _yRes);
-  fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::Product{});
-  return *this;
-}
-
-FIELD_2D& FIELD_2D::operator/=(const FIELD_2D& input)
-{
-  TOOLKIT_ASSERT(input.xRes() == _xRes);
-  TOOLKIT_ASSERT(input.yRes() == _yRes);
-  fieldKernels::combine(_data, input._data, _totalCells, fieldKernels::GuardedQuotient{});
-  return *this;
-}
-
-float FIELD_2D::sum() { return fieldKernels::sum(_data, _totalCells); }
-
-float FIELD_2D::min()
-{
-  TOOLKIT_ASSERT(_xRes > 0);
-  TOOLKIT_ASSERT(_yRes > 0);
-  return fieldKernels::minimum(_data, _totalCells);
-}
-
-float FIELD_2D::max()
-{
-  TOOLKIT_ASSERT(_xRes > 0);
-  TOOLKIT_ASSERT(_yRes > 0);
-  return fieldKernels::maximum(_data, _totalCells);
-}
-
-void FIELD_2D::normalize() { fieldKernels::normalize(_data, _totalCells); }
-
-FIELD_2D& FIELD_2D::abs()
-{
-  fieldKernels::update(_data, _totalCells, fieldKernels::Magnitude{});
-  return *this;
-}
-
-void FIELD_2D::log(float base)
-{
-  const float l = std::log(base);
-  fieldKernels::update(_data, _totalCells, fieldKernels::Logarithm{1.0f / l});
-}
-
-void FIELD_2D::setToCheckerboard(int xChecks, int yChecks)
-{
-  fieldKernels::setToCheckerboard(_data, _xRes, _yRes, xChecks, yChecks);
+  fieldKernels::checkNotEmptyAs(operation, *this, __FILE_NAME__, __LINE__);
 }
 
 void FIELD_2D::write(const std::string& filename) const
@@ -313,37 +188,4 @@ void FIELD_2D::writeJPG(const std::string& filename)
     std::printf(" Could not write file: %s\n", filename.c_str());
     endProgram(1);
   }
-}
-
-// The free operators give what a copy of the field operand would hold after
-// the compound operation, computed in one pass into the new array.
-FIELD_2D operator*(const FIELD_2D& A, float s)
-{
-  return FIELD_2D(A, fieldKernels::mappedCells(A._data, A._totalCells, fieldKernels::Times{s}));
-}
-
-FIELD_2D operator*(float s, const FIELD_2D& A) { return A * s; }
-
-FIELD_2D operator/(const FIELD_2D& A, float s)
-{
-  return FIELD_2D(A, fieldKernels::mappedCells(A._data, A._totalCells, fieldKernels::Over{s}));
-}
-
-FIELD_2D operator+(const FIELD_2D& A, float s)
-{
-  return FIELD_2D(A, fieldKernels::mappedCells(A._data, A._totalCells, fieldKernels::Plus{s}));
-}
-
-FIELD_2D operator+(float s, const FIELD_2D& A) { return A + s; }
-
-FIELD_2D operator+(const FIELD_2D& A, const FIELD_2D& B)
-{
-  fieldKernels::checkSizesAs("operator+=", A, B, __FILE_NAME__, __LINE__);
-  return FIELD_2D(A, fieldKernels::combinedCells(A._data, B._data, A._totalCells, fieldKernels::Sum{}));
-}
-
-FIELD_2D operator-(const FIELD_2D& A, const FIELD_2D& B)
-{
-  fieldKernels::checkSizesAs("operator-=", A, B, __FILE_NAME__, __LINE__);
-  return FIELD_2D(A, fieldKernels::combinedCells(A._data, B._data, A._totalCells, fieldKernels::Difference{}));
 }

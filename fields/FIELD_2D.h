@@ -6,11 +6,14 @@
 // the PNG and JPEG files (which store the top row first) are flipped on
 // reading and writing; the PPM and Matlab files start with row 0.
 //
-// Ownership: each field owns its one value array; copies are deep. Cell
-// access does no bounds test. The arithmetic visits values in index order
-// with the same bits as plain loops (see fieldKernels.h); a scalar operand is
-// read once, before the loop, so `f *= f[3]` scales every value by the value
-// f[3] had.
+// Ownership: each field owns its one value array; copies are deep. A move
+// takes the array over and leaves the source empty; swap(a, b) (or
+// std::swap) exchanges two fields' arrays in O(1), as a double buffer wants.
+// Cell access is checked in Debug and sanitizer builds only (cellChecks.h).
+// The storage and arithmetic are GRID_2D's, shared with COLOR_FIELD_2D. The
+// arithmetic visits values in index order with the same bits as plain loops
+// (see fieldKernels.h); a scalar operand is read once, before the loop, so
+// `f *= f[3]` scales every value by the value f[3] had.
 //
 // Broken preconditions (fields of different sizes combined, min() or max() of
 // an empty field) stop the program with an assertion report that names the
@@ -40,57 +43,25 @@
 #ifndef FIELD_2D_H
 #define FIELD_2D_H
 
+#include "GRID_2D.h"
+
 #include <string>
 
-class FIELD_2D {
+class FIELD_2D : public GRID_2D<FIELD_2D, float> {
 public:
-  FIELD_2D(const int& xRes, const int& yRes);
-  FIELD_2D(const FIELD_2D& other);
-  FIELD_2D();
-  ~FIELD_2D();
+  FIELD_2D(const int& xRes, const int& yRes) : GRID_2D(xRes, yRes) {}
+  FIELD_2D(const FIELD_2D& other) = default;
+  FIELD_2D(FIELD_2D&& other) noexcept = default;
+  FIELD_2D() = default;
+  ~FIELD_2D() = default;
 
-  int xRes() const { return _xRes; }
-  int yRes() const { return _yRes; }
-  int totalCells() const { return _totalCells; }
-  float* data() { return _data; }
-  const float* data() const { return _data; }
-
-  float& operator()(int x, int y) { return _data[x + y * _xRes]; }
-  const float& operator()(int x, int y) const { return _data[x + y * _xRes]; }
-  float& operator[](int index) { return _data[index]; }
-  const float& operator[](int index) const { return _data[index]; }
-
-  void clear();
-  // Keeps the array when the resolutions are unchanged; either way every
-  // value ends up 0.
-  void resizeAndWipe(int xRes, int yRes);
-
-  FIELD_2D& operator=(const FIELD_2D& input);
-  FIELD_2D& operator=(const float& value);
-  FIELD_2D& operator*=(const float& value);
-  FIELD_2D& operator/=(const float& value);
-  FIELD_2D& operator+=(const float& value);
-  FIELD_2D& operator+=(const FIELD_2D& input);
-  FIELD_2D& operator-=(const FIELD_2D& input);
-  FIELD_2D& operator*=(const FIELD_2D& input);
-  // A divisor whose magnitude is not above 1e-6 (tested in double
-  // precision) gives 0.
-  FIELD_2D& operator/=(const FIELD_2D& input);
-
-  float sum();
-  float min();
-  float max();
-  // Maps the values into [0, 1]: lo is the smallest value, hi the largest
-  // but never below 0. A constant non-negative field has hi == lo and
-  // becomes NaN.
-  void normalize();
-  FIELD_2D& abs();
-  void log(float base);
-  // Sets the checks that contain cell (0, 0), and every other one, to 1 over
-  // the existing values. Counts are taken within 1 to the resolution: more
-  // checks than cells gives checks of one cell, fewer than one gives a
-  // single check covering the field.
-  void setToCheckerboard(int xChecks, int yChecks);
+  // Also from GRID_2D: xRes(), yRes(), totalCells(), data(), (x, y), [i],
+  // clear(), resizeAndWipe(), the arithmetic with a float or a field,
+  // sum(), min() and max() as floats, normalize(), abs(), log(),
+  // setToCheckerboard(), swap().
+  FIELD_2D& operator=(const FIELD_2D& input) = default;
+  FIELD_2D& operator=(FIELD_2D&& input) noexcept = default;
+  using GRID_2D::operator=;
 
   void write(const std::string& filename) const;
   // Replaces the resolutions and every value with those in the file.
@@ -103,19 +74,10 @@ public:
   void writeJPG(const std::string& filename);
 
 private:
-  // Takes over `values`, an array of shape's size from fieldKernels::newCells.
-  FIELD_2D(const FIELD_2D& shape, float* values);
-
-  friend FIELD_2D operator*(const FIELD_2D& A, float s);
-  friend FIELD_2D operator/(const FIELD_2D& A, float s);
-  friend FIELD_2D operator+(const FIELD_2D& A, float s);
-  friend FIELD_2D operator+(const FIELD_2D& A, const FIELD_2D& B);
-  friend FIELD_2D operator-(const FIELD_2D& A, const FIELD_2D& B);
-
-  int _xRes;
-  int _yRes;
-  int _totalCells;
-  float* _data;
+  friend GRID_2D;
+  // The reports of the grid's failed size tests, from FIELD_2D.cpp.
+  void reportSizeMismatch(const FIELD_2D& input, const char* operation) const;
+  void reportEmpty(const char* operation) const;
 };
 
 FIELD_2D operator*(const FIELD_2D& A, float s);
@@ -125,5 +87,8 @@ FIELD_2D operator+(const FIELD_2D& A, float s);
 FIELD_2D operator+(float s, const FIELD_2D& A);
 FIELD_2D operator+(const FIELD_2D& A, const FIELD_2D& B);
 FIELD_2D operator-(const FIELD_2D& A, const FIELD_2D& B);
+void swap(FIELD_2D& a, FIELD_2D& b) noexcept;
+
+extern template class GRID_2D<FIELD_2D, float>;
 
 #endif

@@ -8,9 +8,12 @@
 // (x*x + y*y) + z*z. Division by a scalar is a true division, never a
 // multiplication by the reciprocal. The product of two vectors is the dot
 // product. normalize() only rescales vectors that are shorter than 1 and not
-// zero (see below).
+// zero (see below). v[0], v[1], v[2] are x, y, z; the index is checked in
+// Debug and sanitizer builds only (cellChecks.h).
 #ifndef VEC3F_H
 #define VEC3F_H
+
+#include "cellChecks.h"
 
 #include <cmath>
 #include <ostream>
@@ -39,6 +42,9 @@ public:
   VEC3F& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
   VEC3F& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
 
+  float& operator[](int index) { return this->*component(index); }
+  const float& operator[](int index) const { return this->*component(index); }
+
   float magnitudeSq() const { return (x * x + y * y) + z * z; }
   float magnitude() const { return std::sqrt(magnitudeSq()); }
 
@@ -54,6 +60,17 @@ public:
   static VEC3F fabs(const VEC3F& v)
   {
     return VEC3F(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z));
+  }
+
+private:
+  // Members by index: defined behaviour for every index in range, where
+  // (&x)[index] would step outside the member x.
+  static float VEC3F::*component(int index)
+  {
+    CHECK_INDEX(index < 3, "operator[]");
+    CHECK_INDEX(index >= 0, "operator[]");
+    static constexpr float VEC3F::*members[3] = {&VEC3F::x, &VEC3F::y, &VEC3F::z};
+    return members[index];
   }
 };
 

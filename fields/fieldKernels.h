@@ -23,8 +23,8 @@
 // - Reductions (sum, min, max, the range of normalize) keep their sequential
 //   order in index order: the order fixes the result.
 //
-// Size checks stay in each class's own operations, so that their reports name
-// that class's source file and operation.
+// Size checks are made by each field class (checkSizesAs, checkNotEmptyAs),
+// so that their reports name that class's source file and the operation.
 #ifndef FIELD_KERNELS_H
 #define FIELD_KERNELS_H
 
@@ -198,15 +198,22 @@ struct GuardedQuotient {
 };
 static_assert(1e-6f < 1e-6, "the guard's float form relies on 1e-6f lying below 1e-6");
 
-// The free sum and difference of two fields are a copy of A to which B is
-// added (or from which it is subtracted) in place, and they test sizes as
-// that compound operation does: a mismatch is reported under its name and
-// its expressions, with the caller's file and line.
+// The size tests of the operations that combine two fields (the free sum
+// and difference test as the compound operation they are built on) and of
+// min() and max(): a failure is reported as the assertion it stands for,
+// under the operation's name, with the caller's file and line.
 template <typename Field>
 void checkSizesAs(const char* operation, const Field& A, const Field& input, const char* file, int line)
 {
   if (!(input.xRes() == A.xRes())) failedAssertion("input.xRes() == _xRes", operation, file, line);
   if (!(input.yRes() == A.yRes())) failedAssertion("input.yRes() == _yRes", operation, file, line);
+}
+
+template <typename Field>
+void checkNotEmptyAs(const char* operation, const Field& A, const char* file, int line)
+{
+  if (!(A.xRes() > 0)) failedAssertion("_xRes > 0", operation, file, line);
+  if (!(A.yRes() > 0)) failedAssertion("_yRes > 0", operation, file, line);
 }
 
 // The reductions, in index order.

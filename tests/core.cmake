@@ -1,10 +1,6 @@
-# The three-float vector, the color field's storage and arithmetic, and the
-# viewer's window and display pass.
+# The three-float vector, and the viewer's window and display pass.
 add_unit_test(test_VEC3F test_VEC3F.cpp)
 target_link_libraries(test_VEC3F PRIVATE fields)
-
-add_unit_test(test_COLOR_FIELD_2D test_COLOR_FIELD_2D.cpp)
-target_link_libraries(test_COLOR_FIELD_2D PRIVATE fields)
 
 add_gl_test(gl_viewer_display gl_viewer_display.cpp viewerWindowTestMain.cpp)
 target_link_libraries(gl_viewer_display PRIVATE viewer)

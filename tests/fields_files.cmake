@@ -1,7 +1,5 @@
-# The scalar field, and the files of both field classes, checked against
-# images made and decoded by ImageMagick and Pillow.
-add_unit_test(test_FIELD_2D test_FIELD_2D.cpp)
-target_link_libraries(test_FIELD_2D PRIVATE fields)
+# The files of both field classes, checked against images made and decoded
+# by ImageMagick and Pillow.
 
 # The real ImageMagick: another convert may come first on PATH.
 find_program(IMAGEMAGICK_CONVERT NAMES convert-im6.q16 convert PATHS /usr/bin NO_DEFAULT_PATH)
@@ -18,7 +16,7 @@ target_compile_definitions(fields_files_support PRIVATE
   IMAGEMAGICK_CONVERT="${IMAGEMAGICK_CONVERT}"
   FIELDS_IMAGE_TOOL="${CMAKE_CURRENT_SOURCE_DIR}/fields_image_tool.py")
 
-foreach(name test_COLOR_FIELD_2D_files test_FIELD_2D_files)
+foreach(name test_field_images test_COLOR_FIELD_2D_files test_FIELD_2D_files)
   add_unit_test(${name} ${name}.cpp)
   target_link_libraries(${name} PRIVATE fields fields_files_support ZLIB::ZLIB)
 endforeach()

@@ -47,8 +47,11 @@ TEST(QUICKTIME_MOVIE_viewer, RecordedMoviePlaysFrameForFrame)
 {
   movie.reset();
   captureMovie = true;
+  // Time runs: every pass shows a new step, and so gives its frame.
+  animate = true;
   std::vector<Bytes> drawn;
   for (int i = 0; i < frames; i++) {
+    takeStep();
     for (int y = 0; y < yRes; y++)
       for (int x = 0; x < xRes; x++) field(x, y) = cellColor(x, y, i);
     updateTexture(field);
@@ -56,7 +59,7 @@ TEST(QUICKTIME_MOVIE_viewer, RecordedMoviePlaysFrameForFrame)
     drawn.push_back(drawnPicture());
     glutSwapBuffers();
   }
-  captureMovie = false;
+  captureMovie = animate = false;
   ASSERT_EQ(movie.totalFrames(), frames);
   ASSERT_EQ(movie.width(), 800);
   ASSERT_EQ(movie.height(), 800);

@@ -2,12 +2,14 @@
 // this program is an exercise whose hooks count their calls. runOnce wraps
 // the viewer's own display and idle callbacks in counting ones and then
 // drives a script from the idle cycles: time stopped, 'a', time running with
-// a capture, 'a' again, then it leaves the main loop.
+// a capture, 'a' again, then it leaves the main loop. While time runs a
+// capture takes one frame per step; once it stops, frames follow the clock.
 #include "viewer.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -18,6 +20,9 @@ int everytimeCalls = 0;
 int idleCycles = 0;
 int displays = 0;
 int stepsAtLastDisplay = 0;
+int runningFrames = 0;
+int stoppedFrames = 0;
+std::chrono::steady_clock::time_point stoppedSince;
 
 // The script, in idle cycles from the first display on.
 const int startTime = 20;    // 'a' pressed
@@ -55,8 +60,17 @@ void countingDisplay()
   stepsAtLastDisplay = everytimeCalls;
   const int framesBefore = movie.totalFrames();
   glutDisplay();
-  if (captureMovie) {
-    EXPECT_EQ(movie.totalFrames(), framesBefore + 1) << "display " << displays;
+  if (!captureMovie) return;
+  const int added = movie.totalFrames() - framesBefore;
+  if (animate) {
+    // Time runs: the display shows a new step, and each step is a frame.
+    EXPECT_EQ(added, 1) << "display " << displays;
+    runningFrames += added;
+  } else {
+    // Time stopped: frames follow the wall clock, 30 a second at most.
+    EXPECT_LE(added, 1) << "display " << displays;
+    if (stoppedFrames == 0) stoppedSince = std::chrono::steady_clock::now();
+    stoppedFrames += added;
   }
 }
 
@@ -122,9 +136,15 @@ TEST(ViewerHooks, RunOnceBeforeTheLoopAndOneStepPerIdleCycleWhileAnimating)
   EXPECT_EQ(idleCycles, leaveLoop);
   EXPECT_EQ(everytimeCalls, stopTime - startTime);
   EXPECT_FALSE(animate);
-  // Every display while capturing added one frame, and each showed one step.
-  EXPECT_GE(movie.totalFrames(), stopTime - startCapture - 1);
-  EXPECT_LE(movie.totalFrames(), leaveLoop - startCapture);
+  // Every step taken while capturing gave one frame; the displays after
+  // time stopped gave frames at 30 a second of the time they took (the
+  // first at once).
+  const double stoppedSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedSince).count();
+  EXPECT_EQ(runningFrames, stopTime - startCapture);
+  EXPECT_GE(stoppedFrames, 1);
+  EXPECT_LE(stoppedFrames, 1 + static_cast<int>(30 * stoppedSeconds) + 1);
+  EXPECT_EQ(movie.totalFrames(), runningFrames + stoppedFrames);
   EXPECT_GE(displays, leaveLoop - 1);
   movie.reset();
 }

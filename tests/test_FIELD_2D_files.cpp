@@ -1,3 +1,6 @@
+// The scalar field's own files: the binary field file, Matlab text, and its
+// gray JPEG. The image files it shares with the color field are in
+// test_field_images.cpp.
 #include "FIELD_2D.h"
 #include "fields_files_support.h"
 #include "memoryCheckers.h"
@@ -19,10 +22,7 @@
 
 namespace {
 
-const float NaN = std::numeric_limits<float>::quiet_NaN();
 const float infinity = std::numeric_limits<float>::infinity();
-
-float s255(int sample) { return static_cast<float>(sample) / 255.0f; }
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -214,55 +214,6 @@ TEST(FIELD_2D, WriteMatlabGivesOneLineOfRows)
   EXPECT_FALSE(fileExists(unreachable));
 }
 
-TEST(FIELD_2D, WritePpmGivesGrayTriplesRowZeroFirst)
-{
-  FIELD_2D f = fieldOf(2, 2, {0.5f, 1.5f, -0.5f, 0.2f});
-  const std::vector<int> samples = {127, 127, 127, 126, 126, 126, 129, 129, 129, 51, 51, 51};
-  ScratchFolder folder;
-  const std::string name = folder.path("field.ppm");
-  EXPECT_EQ(printedBy([&] { f.writePPM(name); }), "");
-  const std::vector<unsigned char> bytes = fileBytes(name);
-  ASSERT_EQ(bytes.size(), 11u + 12u);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 11), "P6\n2 2\n255\n");
-  const DecodedImage decoded = decodeImage(name);
-  EXPECT_EQ(decoded.format, "PPM");
-  EXPECT_EQ(decoded.width, 2);
-  EXPECT_EQ(decoded.height, 2);
-  EXPECT_EQ(decoded.samples, samples);
-
-  const std::string unreachable = folder.path("no such folder/field.ppm");
-  EXPECT_EQ(printedBy([&] { f.writePPM(unreachable); }), " Could not open file " + unreachable + "\n");
-  EXPECT_FALSE(fileExists(unreachable));
-}
-
-TEST(FIELD_2D, WritePngGivesAFlipped8BitGrayImage)
-{
-  // Row 0: 1.7, 0.5, -0.2; row 1: 0.2, 1, NaN.
-  FIELD_2D f = fieldOf(3, 2, {1.7f, 0.5f, -0.2f, 0.2f, 1.0f, NaN});
-  ScratchFolder folder;
-  const std::string name = folder.path("gray.png");
-  EXPECT_EQ(printedBy([&] { f.writePNG(name); }), " Writing out PNG file " + name + "\n");
-  const DecodedImage decoded = decodeImage(name);
-  EXPECT_EQ(decoded.format, "PNG");
-  EXPECT_EQ(decoded.mode, "L");
-  EXPECT_EQ(decoded.width, 3);
-  EXPECT_EQ(decoded.height, 2);
-  EXPECT_EQ(decoded.bitDepth, 8);
-  EXPECT_EQ(decoded.colorType, 0);
-  EXPECT_EQ(decoded.interlace, 0);
-  EXPECT_EQ(decoded.samples, (std::vector<int>{51, 255, 0, 255, 127, 0}));
-
-  FIELD_2D back;
-  printedBy([&] { back.readPNG(name); });
-  expectValues(back, 3, 2, {1, s255(127), 0, 0.2f, 1, 0}, "read back");
-
-  const std::string unreachable = folder.path("no such folder/gray.png");
-  EXPECT_EQ(printedBy([&] { f.writePNG(unreachable); }),
-            " Writing out PNG file " + unreachable + "\n[write_png_file] File " + unreachable +
-                " could not be opened for writing\n");
-  EXPECT_FALSE(fileExists(unreachable));
-}
-
 TEST(FIELD_2D, WriteJpgGivesEqualChannelsAtQuality100)
 {
   struct Block { int x0, y0; float value; int sample; };
@@ -293,105 +244,6 @@ TEST(FIELD_2D, WriteJpgGivesEqualChannelsAtQuality100)
           total += difference;
         }
   EXPECT_LE(total / (32 * 32 * 3), 0.25) << "mean difference";
-
-  const std::string unreachable = folder.path("no such folder/gray.jpg");
-  const ChildEnd end = runInChild([&] { f.writeJPG(unreachable); });
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(end.status, 1);
-  const std::vector<std::string> lines = linesOf(end.out);
-  ASSERT_EQ(lines.size(), 3u) << end.out;
-  EXPECT_EQ(lines[0], " Writing out JPG file " + unreachable);
-  expectLocationLine(lines[1], "writeJPG");
-  EXPECT_EQ(lines[2], " Could not open file: " + unreachable);
-}
-
-TEST(FIELD_2D, ReadPngAveragesColorChannelsAndIgnoresAlpha)
-{
-  const float third = ((s255(255) + s255(0)) + s255(0)) / 3.0f;
-  const float mixed = ((s255(30) + s255(60)) + s255(90)) / 3.0f;
-  EXPECT_NEAR(third, 0.3333f, 1e-4f);
-  EXPECT_NEAR(mixed, 0.2353f, 1e-4f);
-  struct Case {
-    const char* name;
-    int colorType, bitDepth;
-    bool interlaced;
-    int width, height;
-    std::vector<int> samples;  // top row first
-    const char* line;
-    std::vector<float> values;  // field order: bottom row first
-  };
-  const Case cases[] = {
-    {"gray 8", 0, 8, false, 2, 1, {51, 255}, " PNG color type is gray", {0.2f, 1}},
-    {"gray 1", 0, 1, false, 2, 1, {1, 0}, " PNG color type is gray", {1, 0}},
-    {"gray 16", 0, 16, false, 2, 1, {13107, 0}, " PNG color type is gray", {0.2f, 0}},
-    {"gray alpha", 4, 8, false, 2, 1, {255, 0, 51, 255}, " PNG color type is gray with alpha", {1, 0.2f}},
-    {"RGB", 2, 8, false, 2, 1, {255, 0, 0, 30, 60, 90}, " PNG color type is RGB", {third, mixed}},
-    {"RGB 16", 2, 16, false, 2, 1, {65535, 0, 0, 7710, 15420, 23130}, " PNG color type is RGB", {third, mixed}},
-    {"RGBA", 6, 8, false, 2, 1, {255, 0, 0, 0, 30, 60, 90, 17}, " PNG color type is RGB with alpha",
-     {third, mixed}},
-    {"RGB interlaced, flipped", 2, 8, true, 1, 3, {30, 60, 90, 255, 0, 0, 51, 51, 51},
-     " PNG color type is RGB", {0.2f, third, mixed}},
-  };
-  ScratchFolder folder;
-  for (const Case& c : cases) {
-    const std::string name = folder.path("case.png");
-    makePng(name, c.colorType, c.bitDepth, c.width, c.height, c.interlaced, c.samples);
-    FIELD_2D f(7, 7);
-    EXPECT_EQ(printedBy([&] { f.readPNG(name); }), " Reading in PNG file " + name + "\n" + c.line + "\n")
-        << c.name;
-    expectValues(f, c.width, c.height, c.values, c.name);
-  }
-}
-
-TEST(FIELD_2D, ReadPngOfADamagedFileLeavesTheFieldAsItWas)
-{
-  ScratchFolder folder;
-  const std::string good = folder.path("good.png");
-  std::vector<int> samples(64 * 64);
-  for (std::size_t i = 0; i < samples.size(); i++) samples[i] = (i * 7919) % 256;
-  makePng(good, 0, 8, 64, 64, false, samples);
-  const std::vector<unsigned char> png = fileBytes(good);
-  struct Case { const char* name; std::vector<unsigned char> bytes; std::string message; };
-  const Case cases[] = {
-    {"a field file", fieldFile(1, 1, {0.5}), "[read_png_file] File %s is not recognized as a PNG file"},
-    {"cut in half", std::vector<unsigned char>(png.begin(), png.begin() + png.size() / 2),
-     "[read_png_file] Error during read_image"},
-  };
-  for (const Case& c : cases) {
-    const std::string name = folder.path("damaged.png");
-    writeFileBytes(name, c.bytes);
-    FIELD_2D f = fieldOf(2, 1, {0.5f, -3});
-    std::string message = c.message;
-    const std::size_t slot = message.find("%s");
-    if (slot != std::string::npos) message.replace(slot, 2, name);
-    EXPECT_EQ(printedBy([&] { f.readPNG(name); }), " Reading in PNG file " + name + "\n" + message + "\n")
-        << c.name;
-    expectValues(f, 2, 1, {0.5f, -3}, c.name);
-  }
-}
-
-TEST(FIELD_2D, ReadPngEndsTheProgramOnAPaletteOrAMissingFile)
-{
-  ScratchFolder folder;
-  const std::string palette = folder.path("palette.png");
-  makePng(palette, 3, 8, 2, 1, false, {255, 0, 0, 30, 60, 90});
-  ChildEnd end = runInChild([&] {
-    FIELD_2D f;
-    f.readPNG(palette);
-  });
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.out, " Reading in PNG file " + palette + "\n PNG color type 3 is unsupported! \n");
-
-  const std::string missing = folder.path("missing.png");
-  end = runInChild([&] {
-    FIELD_2D f;
-    f.readPNG(missing);
-  });
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.out, " Reading in PNG file " + missing + "\n[read_png_file] File " + missing +
-                         " could not be opened for reading\n");
 }
 
 }  // namespace

@@ -171,4 +171,43 @@ TEST(VEC3F, StreamText)
   EXPECT_EQ(fixed.str(), "(1.00, -0.25, 3.00)");
 }
 
+TEST(VEC3F, IndexingReadsAndWritesTheNamedComponents)
+{
+  VEC3F v(1, 2, 3);
+  EXPECT_EQ(&v[0], &v.x);
+  EXPECT_EQ(&v[1], &v.y);
+  EXPECT_EQ(&v[2], &v.z);
+  v[0] = -4;
+  v[1] += 10;
+  v[2] *= 2;
+  expectExactly(v, VEC3F(-4, 12, 6), "written by index");
+  v.y = 0.5f;
+  const VEC3F& constant = v;
+  EXPECT_EQ(constant[0], -4.0f);
+  EXPECT_EQ(constant[1], 0.5f);
+  EXPECT_EQ(constant[2], 6.0f);
+  EXPECT_EQ(&constant[2], &constant.z);
+  // A loop over the components, as a writer would use it.
+  float total = 0;
+  for (int i = 0; i < 3; i++) total += constant[i];
+  EXPECT_EQ(total, 2.5f);
+}
+
+using VEC3FDeathTest = ::testing::Test;
+
+TEST(VEC3FDeathTest, AnIndexOutOfRangeStopsWhereIndicesAreChecked)
+{
+#ifndef FIELD_VIEWER_CHECK_INDICES
+  GTEST_SKIP() << "component indices are checked in Debug and sanitizer builds only; this build leaves "
+                  "them unchecked for speed";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  VEC3F v(1, 2, 3);
+  const VEC3F& constant = v;
+  EXPECT_DEATH(v[3] = 0.0f, "VEC3F\\.h:[0-9]+: operator\\[\\]: Assertion `index < 3' failed");
+  EXPECT_DEATH(v[-1] = 0.0f, "operator\\[\\]: Assertion `index >= 0' failed");
+  EXPECT_DEATH((void)constant[3], "operator\\[\\]: Assertion `index < 3' failed");
+#endif
+}
+
 }  // namespace

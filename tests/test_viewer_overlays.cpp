@@ -34,7 +34,7 @@ protected:
   void TearDown() override
   {
     glClearColor(0.1, 0.1, 0.1, 0.0);
-    captureMovie = false;
+    captureMovie = animate = false;
     movie.reset();
     reset(100, 100);
   }
@@ -193,7 +193,7 @@ TEST_F(ViewerOverlays, FrameGrabComesAfterTheOverlays)
       << "the movie's frame is not the window's picture";
 }
 
-TEST_F(ViewerOverlays, MovieKeyWritesOneFramePerDisplayPass)
+TEST_F(ViewerOverlays, MovieKeyWritesOneFramePerStepWhileTimeRuns)
 {
   const std::filesystem::path home = std::filesystem::current_path();
   ScratchFolder folder;
@@ -201,7 +201,15 @@ TEST_F(ViewerOverlays, MovieKeyWritesOneFramePerDisplayPass)
 
   testing::internal::CaptureStdout();
   keyboardCommand('m');
-  for (int pass = 0; pass < 9; pass++) display();
+  // Each pass shows one new step; the passes in between, which show the
+  // same step again, add nothing.
+  animate = true;
+  for (int pass = 0; pass < 9; pass++) {
+    takeStep();
+    display();
+    display();
+  }
+  animate = false;
   keyboardCommand('m');
   const std::string output = testing::internal::GetCapturedStdout();
   EXPECT_EQ(output, " Starting to capture movie. \n Writing movie movie.mov... done.\n");

@@ -126,7 +126,9 @@ void writeOutputPicture();
 void updateTexture(const COLOR_FIELD_2D& f);
 
 // The display pass up to, and not including, the buffer swap: camera, field
-// quad, overlays and, while capturing, the frame grab.
+// quad, overlays and, while capturing, the frame grab on the passes that
+// captureSchedule picks (scriptedRun.h): one per K steps while time runs,
+// 30 a second of wall time while it is stopped.
 void drawScene();
 
 // Draws the cell grid over the picture, in the background's gray.
@@ -144,6 +146,9 @@ void glutIdle();
 // Opens the viewer's window (after glutInit) and makes its context current,
 // with the viewport and background set; no callbacks are registered.
 void openViewerWindow();
+// The viewport (the whole xScreenRes by yScreenRes picture) and the
+// background of the current context: the window's or the headless one's.
+void setViewerDrawingState();
 // Opens the window, registers the callbacks and runs GLUT's main loop, which
 // does not return.
 int glvuWindow();
@@ -171,7 +176,10 @@ void glutPassiveMouseMotion(int x, int y);
 //                   endProgram(2): no window ever appears.
 //   runOnce()       runs once, after the window and its GL context exist and
 //                   the callbacks are registered, before the first frame is
-//                   drawn. Set up the field and your own state here.
+//                   drawn. Set up the field and your own state here. A
+//                   headless run (--headless, see runOptions.h) calls it
+//                   once its offscreen GL context exists, with no window:
+//                   no GLUT call may be made there.
 //   runEverytime()  one step of the simulation, taken through takeStep():
 //                   at the start of every idle cycle while `animate` is set
 //                   (key 'a' toggles it; it starts false, and runOnce may

@@ -1,5 +1,6 @@
 // The key commands that read and write files: the field as PNG and the
 // captured movie.
+#include "scriptedRun.h"
 #include "viewer.h"
 
 #include <cstdio>
@@ -19,7 +20,7 @@ void toggleMovieCapture()
   captureMovie = false;
   // A capture that took no frame (a quick 'm' 'm') writes nothing and
   // leaves an earlier movie.mov alone.
-  if (movie.writeMovie("movie.mov") || movie.totalFrames() == 0) {
+  if (movie.writeMovie(movieFileName.c_str()) || movie.totalFrames() == 0) {
     movie.reset();
     return;
   }

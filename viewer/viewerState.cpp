@@ -1,6 +1,7 @@
 // The viewer's global state, created in this order during static
 // initialization and destroyed in the reverse order at exit (a capture in
 // progress is then discarded).
+#include "scriptedRun.h"
 #include "viewer.h"
 
 int xRes = 100;
@@ -30,8 +31,11 @@ long long stepsTaken = 0;
 
 void takeStep()
 {
+  // A capture begun since the last step counts its steps from here.
+  captureSchedule.follow(captureMovie, stepsTaken);
   runEverytime();
   stepsTaken++;
+  runStepTaken();
 }
 
 float worldWidth()
