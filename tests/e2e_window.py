@@ -1,68 +1,30 @@
 #!/usr/bin/env python3
 """The viewer opens its window: titled "Field Viewer", 800 by 800, and the
-black 100 by 100 field fills it, with no background pixel showing.
-
-Runs under its own X server (DISPLAY is set by the caller)."""
+black 100 by 100 field fills it, with no background pixel showing."""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import time
 
-from PIL import Image
+import numpy as np
 
-VIEWER = os.path.abspath(os.environ["FIELD_VIEWER"])
-
-
-def fail(message):
-    print("FAIL:", message)
-    sys.exit(1)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from viewer_harness import Viewer, check, run  # noqa: E402
 
 
-def xdotool(*args, timeout=20):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True,
-                          timeout=timeout, check=True).stdout
-
-
-def screenshot(window, path):
-    subprocess.run(["import", "-window", window, path], check=True, timeout=20)
-    return Image.open(path).convert("RGB")
-
-
-def main():
-    workdir = tempfile.mkdtemp(prefix="e2e_window_")
-    log = open(os.path.join(workdir, "viewer.log"), "w")
-    viewer = subprocess.Popen([VIEWER], cwd=workdir, stdout=log, stderr=subprocess.STDOUT)
-    try:
-        window = xdotool("search", "--sync", "--onlyvisible", "--name", "^Field Viewer$").split()[0]
-        geometry = xdotool("getwindowgeometry", "--shell", window)
+def test_window_is_filled_by_the_black_field(x):
+    # The harness finds the window by its exact title and waits until the
+    # first frames have drawn the picture everywhere, all black.
+    with Viewer(x) as v:
+        geometry = v.xdotool("getwindowgeometry", "--shell", v.window)
         values = dict(line.split("=") for line in geometry.split())
-        if (values["WIDTH"], values["HEIGHT"]) != ("800", "800"):
-            fail(f"window is {values['WIDTH']} by {values['HEIGHT']}, want 800 by 800")
-
-        # The first frames may still be on their way: wait until the picture
-        # has been drawn everywhere, then require it to be all black.
-        shot = os.path.join(workdir, "shot.png")
-        deadline = time.monotonic() + 20
-        while True:
-            image = screenshot(window, shot)
-            if image.size != (800, 800):
-                fail(f"screenshot is {image.size}, want (800, 800)")
-            colors = image.getcolors(maxcolors=1 << 20)
-            if colors == [(800 * 800, (0, 0, 0))]:
-                break
-            if time.monotonic() > deadline:
-                fail(f"window never showed only the black field; colors: {sorted(colors)[-5:]}")
-        if viewer.poll() is not None:
-            fail(f"viewer ended with status {viewer.returncode}")
-    finally:
-        viewer.kill()
-        viewer.wait()
-        log.close()
-        shutil.rmtree(workdir, ignore_errors=True)
-    print("window 800 by 800, titled Field Viewer, filled by the black field")
+        check((values["WIDTH"], values["HEIGHT"]) == ("800", "800"),
+              f"window is {values['WIDTH']} by {values['HEIGHT']}, want 800 by 800")
+        image = v.screenshot()
+        check(image.shape == (800, 800, 3), f"screenshot is {image.shape}, want (800, 800, 3)")
+        colors = np.unique(image.reshape(-1, 3), axis=0)
+        check(np.all(image == 0),
+              f"window does not show only the black field; colors: {colors[-5:].tolist()}")
+        check(v.alive(), f"viewer ended with status {v.process.returncode}")
 
 
 if __name__ == "__main__":
-    main()
+    run([test_window_is_filled_by_the_black_field])

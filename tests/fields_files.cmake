@@ -10,7 +10,7 @@ expect_test_tool(IMAGEMAGICK_CONVERT convert)
 find_package(ZLIB REQUIRED)
 
 add_library(fields_files_support STATIC fields_files_support.cpp)
-target_link_libraries(fields_files_support PUBLIC GTest::gtest)
+target_link_libraries(fields_files_support PUBLIC test_support)
 target_compile_definitions(fields_files_support PRIVATE
   SYSTEM_PYTHON3="${SYSTEM_PYTHON3}"
   IMAGEMAGICK_CONVERT="${IMAGEMAGICK_CONVERT}"

@@ -15,34 +15,9 @@
 
 namespace {
 
-std::string quoted(const std::string& word)
-{
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs a shell command; returns its standard output, and its exit status
-// through `status`.
-std::string commandOutput(const std::string& command, int& status)
-{
-  std::string output;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    status = -1;
-    return output;
-  }
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int raw = pclose(pipe);
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return output;
-}
-
 std::string toolCommand(const std::string& arguments)
 {
-  return quoted(SYSTEM_PYTHON3) + " " + quoted(FIELDS_IMAGE_TOOL) + " " + arguments;
+  return shellQuoted(SYSTEM_PYTHON3) + " " + shellQuoted(FIELDS_IMAGE_TOOL) + " " + arguments;
 }
 
 std::string readText(const std::string& path)
@@ -53,24 +28,11 @@ std::string readText(const std::string& path)
 
 }
 
-ScratchFolder::ScratchFolder()
-{
-  char pattern[] = "/tmp/fields_files_XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (!made) std::abort();
-  _path = made;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-  std::error_code ignored;
-  std::filesystem::remove_all(_path, ignored);
-}
-
 std::string printedBy(const std::function<void()>& call)
 {
-  char name[] = "/tmp/fields_stdout_XXXXXX";
-  const int capture = mkstemp(name);
+  ScratchFolder folder;
+  const std::string name = folder.path("stdout");
+  const int capture = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (capture < 0) std::abort();
   std::fflush(stdout);
   const int saved = dup(STDOUT_FILENO);
@@ -80,17 +42,15 @@ std::string printedBy(const std::function<void()>& call)
   dup2(saved, STDOUT_FILENO);
   close(saved);
   close(capture);
-  const std::string text = readText(name);
-  unlink(name);
-  return text;
+  return readText(name);
 }
 
 ChildEnd runInChild(const std::function<void()>& call)
 {
-  char outName[] = "/tmp/fields_child_out_XXXXXX";
-  char errName[] = "/tmp/fields_child_err_XXXXXX";
-  const int out = mkstemp(outName);
-  const int err = mkstemp(errName);
+  ScratchFolder folder;
+  const std::string outName = folder.path("stdout"), errName = folder.path("stderr");
+  const int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (out < 0 || err < 0) std::abort();
   std::fflush(stdout);
   std::fflush(stderr);
@@ -111,8 +71,6 @@ ChildEnd runInChild(const std::function<void()>& call)
   end.status = end.exited ? WEXITSTATUS(raw) : -1;
   end.out = readText(outName);
   end.err = readText(errName);
-  unlink(outName);
-  unlink(errName);
   return end;
 }
 
@@ -142,12 +100,11 @@ void writeFileBytes(const std::string& path, const std::vector<unsigned char>& b
 
 DecodedImage decodeImage(const std::string& path)
 {
-  int status = 0;
-  const std::string output = commandOutput(toolCommand("decode " + quoted(path)), status);
+  const CommandResult decoded = runCommand(toolCommand("decode " + shellQuoted(path)));
   DecodedImage image;
-  EXPECT_EQ(status, 0) << "Pillow could not decode " << path;
-  if (status != 0) return image;
-  std::istringstream in(output);
+  EXPECT_EQ(decoded.status, 0) << "Pillow could not decode " << path << ": " << decoded.err;
+  if (decoded.status != 0) return image;
+  std::istringstream in(decoded.out);
   in >> image.format >> image.mode >> image.width >> image.height >> image.bitDepth >>
       image.colorType >> image.interlace;
   std::string samplesLine;
@@ -165,22 +122,21 @@ void makePng(const std::string& path, int colorType, int bitDepth, int width, in
              bool interlaced, const std::vector<int>& samples)
 {
   std::ostringstream arguments;
-  arguments << "make " << quoted(IMAGEMAGICK_CONVERT) << " " << quoted(path) << " " << colorType << " "
-            << bitDepth << " " << width << " " << height << " " << (interlaced ? 1 : 0);
+  arguments << "make " << shellQuoted(IMAGEMAGICK_CONVERT) << " " << shellQuoted(path) << " "
+            << colorType << " " << bitDepth << " " << width << " " << height << " "
+            << (interlaced ? 1 : 0);
   for (int s : samples) arguments << " " << s;
-  int status = 0;
-  commandOutput(toolCommand(arguments.str()), status);
-  ASSERT_EQ(status, 0) << "ImageMagick did not make " << path << " (color type " << colorType
-                       << ", " << bitDepth << " bits)";
+  const CommandResult made = runCommand(toolCommand(arguments.str()));
+  ASSERT_EQ(made.status, 0) << "ImageMagick did not make " << path << " (color type " << colorType
+                            << ", " << bitDepth << " bits): " << made.err;
 }
 
 DecodedFieldFile decodeFieldFile(const std::string& path)
 {
-  int status = 0;
-  const std::string output = commandOutput(toolCommand("field " + quoted(path)), status);
+  const CommandResult read = runCommand(toolCommand("field " + shellQuoted(path)));
   DecodedFieldFile file;
-  EXPECT_EQ(status, 0) << "Python could not read " << path;
-  std::istringstream in(output);
+  EXPECT_EQ(read.status, 0) << "Python could not read " << path << ": " << read.err;
+  std::istringstream in(read.out);
   in >> file.xRes >> file.yRes;
   std::string word;
   while (in >> word) file.values.push_back(std::strtod(word.c_str(), nullptr));

@@ -1,26 +1,15 @@
-// Helpers of the field file tests: a private scratch folder, the text a
-// call prints, a call run to its end in a child process, and images made and
-// decoded by tools that are not ours (ImageMagick and Pillow, through
-// tests/fields_image_tool.py).
+// Helpers of the field file tests: the text a call prints, a call run to its
+// end in a child process, and images made and decoded by tools that are not
+// ours (ImageMagick and Pillow, through tests/fields_image_tool.py). The
+// scratch folders come from testSupport.h.
 #ifndef FIELDS_FILES_SUPPORT_H
 #define FIELDS_FILES_SUPPORT_H
+
+#include "testSupport.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-// A fresh folder under /tmp, removed with everything in it at the end.
-class ScratchFolder {
-public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::string path(const std::string& name) const { return _path + "/" + name; }
-
-private:
-  std::string _path;
-};
 
 // What `call` prints on standard output.
 std::string printedBy(const std::function<void()>& call);

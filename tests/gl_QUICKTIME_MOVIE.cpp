@@ -220,11 +220,10 @@ TEST_F(QUICKTIME_MOVIE_GL, CapturedFrameIsWhatTheWindowShows)
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < end) {
     glutMainLoopEvent();
-    int status = 0;
-    const std::string read = movietest::runCommand(command, &status);
-    shown.assign(read.begin(), read.end());
+    const CommandResult read = runCommand(command);
+    shown.assign(read.out.begin(), read.out.end());
     difference = firstDifference(shown, expected, W);
-    if (status == 0 && difference.empty()) break;
+    if (read.status == 0 && difference.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(difference, "") << "window against the drawn picture";

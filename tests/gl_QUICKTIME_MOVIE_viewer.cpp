@@ -73,13 +73,11 @@ TEST(QUICKTIME_MOVIE_viewer, RecordedMoviePlaysFrameForFrame)
   EXPECT_TRUE(movie.writeMovie(path.c_str()));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), " Writing movie " + path + "... done.\n");
 
-  int status = 0;
-  const std::string probe = movietest::runCommand(
+  const CommandResult probe = runCommand(
       "ffprobe -v error -count_frames -select_streams v -show_entries "
-      "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" + path + "'",
-      &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(probe, "mjpeg,800,800,30/1," + std::to_string(frames) + "\n");
+      "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" + path + "'");
+  EXPECT_EQ(probe.status, 0) << probe.err;
+  EXPECT_EQ(probe.out, "mjpeg,800,800,30/1," + std::to_string(frames) + "\n");
 
   std::string errors;
   const std::vector<Bytes> decoded = movietest::decodeFrames(path, 800, 800, &errors);

@@ -10,7 +10,7 @@ target_link_libraries(test_EIGENPAIR PRIVATE linalg)
 
 # Files and eigenvalues against NumPy, with the interpreter that has it.
 add_executable(test_MATRIX_numpy test_MATRIX_numpy.cpp)
-target_link_libraries(test_MATRIX_numpy PRIVATE linalg GTest::gtest GTest::gtest_main)
+target_link_libraries(test_MATRIX_numpy PRIVATE linalg test_support GTest::gtest GTest::gtest_main)
 target_compile_definitions(test_MATRIX_numpy PRIVATE PYTHON3="${SYSTEM_PYTHON3}")
 gtest_discover_tests(test_MATRIX_numpy PROPERTIES LABELS unit
                      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 30)

@@ -1,15 +1,14 @@
 // Helpers of the vector and matrix tests: bit-exact comparisons, matrices
-// from their rows, a scratch file name per test, and records built byte by
-// byte without the classes.
+// from their rows, and records built byte by byte without the classes. The
+// scratch file names (tempPath) come from testSupport.h.
 #ifndef LINALG_TEST_SUPPORT_H
 #define LINALG_TEST_SUPPORT_H
 
 #include "MATRIX.h"
 #include "VECTOR.h"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -50,20 +49,6 @@ inline void expectMatrix(const MATRIX& m, const std::vector<std::vector<float>>&
     for (int c = 0; c < cols; c++)
       EXPECT_TRUE(sameBits(m(r, c), rows[r][c]))
           << what << ": entry (" << r << ", " << c << ") is " << m(r, c) << ", want " << rows[r][c];
-}
-
-// The test program's process, taken at start-up, so that a forked child of
-// a death test names the same files as its parent.
-inline const long testProcess = long(getpid());
-
-// A file name of its own for each test, in the test's temporary directory.
-// The process id keeps apart the same test run at the same time from
-// another build (the temporary directory is shared).
-inline std::string tempPath(const std::string& suffix)
-{
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + info->test_suite_name() + "_" + info->name() + "_" +
-         std::to_string(testProcess) + "_" + suffix;
 }
 
 inline std::string fileBytes(const std::string& path)

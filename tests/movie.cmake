@@ -1,6 +1,6 @@
 # Movie capture and the QuickTime movie file.
 add_library(movie_test_support STATIC test_QUICKTIME_MOVIE_support.cpp)
-target_link_libraries(movie_test_support PUBLIC JPEG::JPEG)
+target_link_libraries(movie_test_support PUBLIC JPEG::JPEG test_support)
 
 add_unit_test(test_QUICKTIME_MOVIE test_QUICKTIME_MOVIE.cpp)
 target_link_libraries(test_QUICKTIME_MOVIE PRIVATE movie movie_test_support)

@@ -483,7 +483,8 @@ TEST(MATRIX, DamagedRecordInStreamIsReportedAndLeavesTheMatrix)
 
 TEST(MATRIX, UnwritableFileIsReported)
 {
-  const std::string path = testing::TempDir() + "no_such_directory/m.mat";
+  const ScratchFolder folder;
+  const std::string path = folder.path("no_such_directory/m.mat");
   MATRIX m = matrixOf({{1}});
   testing::internal::CaptureStdout();
   m.write(path.c_str());

@@ -25,14 +25,9 @@ std::string runPython(const std::string& script)
   if (file == nullptr) return "";
   std::fputs(script.c_str(), file);
   std::fclose(file);
-  FILE* pipe = popen((python + " " + path).c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  if (pipe == nullptr) return "";
-  std::string out;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  EXPECT_EQ(pclose(pipe), 0) << "the script failed:\n" << script << "\nit printed:\n" << out;
+  const CommandResult run = runCommand(shellQuoted(python) + " " + shellQuoted(path));
+  const std::string& out = run.out;
+  EXPECT_EQ(run.status, 0) << "the script failed:\n" << script << "\nit printed:\n" << out << run.err;
   std::remove(path.c_str());
   return out;
 }

@@ -613,11 +613,11 @@ TEST(QUICKTIME_MOVIE, WritingTwiceGivesIdenticalFiles)
 // looks like a movie is left where the write failed.
 TEST(QUICKTIME_MOVIE, FileThatCannotBeCreatedGetsAOneLineMessage)
 {
-  char folder[] = "/tmp/movie_unwritable_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  ScratchFolder scratch;
+  const std::string& folder = scratch.path();
   // Permissions do not stop root, who runs tests in containers; sysfs
   // refuses new files to everyone.
-  std::string unwritable = std::string(folder) + "/locked";
+  std::string unwritable = scratch.path("locked");
   ASSERT_EQ(mkdir(unwritable.c_str(), 0555), 0);
   if (geteuid() == 0) {
     std::printf("running as root, whom folder permissions do not stop: /sys stands in for a"
@@ -644,8 +644,8 @@ TEST(QUICKTIME_MOVIE, FileThatCannotBeCreatedGetsAOneLineMessage)
       if (f) std::fclose(f);
     }
   }
-  rmdir((std::string(folder) + "/locked").c_str());
-  EXPECT_EQ(rmdir(folder), 0) << "the folder holds a file";
+  rmdir(scratch.path("locked").c_str());
+  EXPECT_EQ(rmdir(folder.c_str()), 0) << "the folder holds a file";
 }
 
 // /dev/full fails every write: the writer says so and returns, and the
@@ -671,9 +671,8 @@ TEST(QUICKTIME_MOVIE, FullDiskIsReportedAndTheWriterReturns)
 // temporary file is left in the folder.
 TEST(QUICKTIME_MOVIE, FileThatCannotBeWrittenWholeLeavesTheNameAsItWas)
 {
-  char folder[] = "/tmp/movie_filled_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string path = std::string(folder) + "/movie.mov";
+  ScratchFolder folder;
+  const std::string path = folder.path("movie.mov");
   QUICKTIME_MOVIE small, movie;
   addTestFrames(small, 1, 8, 8);
   addTestFrames(movie, 6, 64, 48);
@@ -703,12 +702,11 @@ TEST(QUICKTIME_MOVIE, FileThatCannotBeWrittenWholeLeavesTheNameAsItWas)
     EXPECT_EQ(movie.totalFrames(), 6);
     EXPECT_TRUE(readFile(path) == before) << "the name no longer holds what it held";
     EXPECT_EQ(access(path.c_str(), F_OK), earlier ? 0 : -1);
-    int status = 0;
-    const std::string listing = movietest::runCommand("ls -A " + std::string(folder), &status);
-    EXPECT_EQ(listing, earlier ? "movie.mov\n" : "") << "files left in the folder";
+    const CommandResult listing = runCommand("ls -A " + shellQuoted(folder.path()));
+    EXPECT_EQ(listing.out, earlier ? "movie.mov\n" : "") << "files left in the folder";
   }
   std::remove(path.c_str());
-  EXPECT_EQ(rmdir(folder), 0);
+  EXPECT_EQ(rmdir(folder.path().c_str()), 0);
 }
 
 // A libjpeg error on a worker (here an image wider than JPEG allows) ends

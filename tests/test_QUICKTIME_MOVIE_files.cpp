@@ -30,22 +30,6 @@ using movietest::readFile;
 
 namespace {
 
-// A fresh folder of the test's own, removed with all it holds.
-class TEMP_FOLDER {
-public:
-  TEMP_FOLDER()
-  {
-    char name[] = "/tmp/movie_files_XXXXXX";
-    if (mkdtemp(name)) path = name;
-  }
-  ~TEMP_FOLDER()
-  {
-    if (!path.empty()) std::filesystem::remove_all(path);
-  }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-  std::string path;
-};
-
 // A small tmpfs mounted on a folder, unmounted however the test ends.
 class SMALL_FILESYSTEM {
 public:
@@ -135,22 +119,22 @@ int waitForReader(const std::string& fifo)
 TEST(QUICKTIME_MOVIE_files, FifoReaderGetsTheWholeMovie)
 {
   const int frames = 20, W = 64, H = 48;
-  TEMP_FOLDER folder;
-  ASSERT_FALSE(folder.path.empty());
+  ScratchFolder folder;
   QUICKTIME_MOVIE movie;
   addTestFrames(movie, frames, W, H);
   std::string out;
-  ASSERT_TRUE(writeQuietly(movie, folder / "regular.mov", &out)) << out;
-  const Bytes regular = readFile(folder / "regular.mov");
+  ASSERT_TRUE(writeQuietly(movie, folder.path("regular.mov"), &out)) << out;
+  const Bytes regular = readFile(folder.path("regular.mov"));
 
-  const std::string fifo = folder / "movie.mov";
+  const std::string fifo = folder.path("movie.mov");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const struct { const char* what; std::string command; } readers[] = {
-      {"a process that stores it", "cat '" + fifo + "' > '" + folder / "received.mov" + "'"},
+      {"a process that stores it", "cat '" + fifo + "' > '" + folder.path("received.mov") + "'"},
       {"ffmpeg", "ffmpeg -nostdin -v quiet -i 'cache:" + fifo +
-                     "' -f rawvideo -pix_fmt rgb24 - > '" + folder / "decoded.rgb" + "'"}};
+                     "' -f rawvideo -pix_fmt rgb24 - > '" + folder.path("decoded.rgb") + "'"}};
   for (const auto& reader : readers) {
     SCOPED_TRACE(reader.what);
+    // popen, not runCommand: the reader must run while the movie is written.
     std::FILE* process = popen(reader.command.c_str(), "r");
     ASSERT_NE(process, nullptr);
     const int held = waitForReader(fifo);
@@ -160,9 +144,9 @@ TEST(QUICKTIME_MOVIE_files, FifoReaderGetsTheWholeMovie)
     close(held);
     EXPECT_EQ(pclose(process), 0);
   }
-  EXPECT_TRUE(readFile(folder / "received.mov") == regular) << "the FIFO got other bytes";
-  EXPECT_EQ(movietest::playerProblems(folder / "received.mov", frames, W, H, 0), "");
-  const Bytes decoded = readFile(folder / "decoded.rgb");
+  EXPECT_TRUE(readFile(folder.path("received.mov")) == regular) << "the FIFO got other bytes";
+  EXPECT_EQ(movietest::playerProblems(folder.path("received.mov"), frames, W, H, 0), "");
+  const Bytes decoded = readFile(folder.path("decoded.rgb"));
   ASSERT_EQ(decoded.size(), 3u * W * H * frames) << "ffmpeg's frames from the FIFO";
   for (int i = 0; i < frames; i++) {
     const Bytes frame(decoded.begin() + 3 * W * H * i, decoded.begin() + 3 * W * H * (i + 1));
@@ -173,11 +157,11 @@ TEST(QUICKTIME_MOVIE_files, FifoReaderGetsTheWholeMovie)
 // An unnamed pipe, reached by name as /dev/fd/N, gets the file's bytes too.
 TEST(QUICKTIME_MOVIE_files, PipeGetsTheSameBytesAsAFile)
 {
-  TEMP_FOLDER folder;
+  ScratchFolder folder;
   QUICKTIME_MOVIE movie;
   addTestFrames(movie, 12, 80, 48);
   std::string out;
-  ASSERT_TRUE(writeQuietly(movie, folder / "regular.mov", &out)) << out;
+  ASSERT_TRUE(writeQuietly(movie, folder.path("regular.mov"), &out)) << out;
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   Bytes received;
@@ -192,7 +176,7 @@ TEST(QUICKTIME_MOVIE_files, PipeGetsTheSameBytesAsAFile)
   close(ends[1]);
   reader.join();
   close(ends[0]);
-  EXPECT_TRUE(received == readFile(folder / "regular.mov"))
+  EXPECT_TRUE(received == readFile(folder.path("regular.mov")))
       << received.size() << " bytes came through the pipe";
 }
 
@@ -201,8 +185,8 @@ TEST(QUICKTIME_MOVIE_files, PipeGetsTheSameBytesAsAFile)
 // child and the test fails.)
 TEST(QUICKTIME_MOVIE_files, FifoWithoutAReaderIsRefusedAtOnce)
 {
-  TEMP_FOLDER folder;
-  const std::string fifo = folder / "movie.mov";
+  ScratchFolder folder;
+  const std::string fifo = folder.path("movie.mov");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EXIT(
       {
@@ -224,8 +208,8 @@ TEST(QUICKTIME_MOVIE_files, FifoWithoutAReaderIsRefusedAtOnce)
 // is reported, and the program goes on (SIGPIPE would end it).
 TEST(QUICKTIME_MOVIE_files, ReaderThatLeavesEarlyIsReported)
 {
-  TEMP_FOLDER folder;
-  const std::string fifo = folder / "movie.mov";
+  ScratchFolder folder;
+  const std::string fifo = folder.path("movie.mov");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   QUICKTIME_MOVIE movie;
   addTestFrames(movie, 60, 160, 120);  // far more than a pipe holds
@@ -248,10 +232,10 @@ TEST(QUICKTIME_MOVIE_files, ReaderThatLeavesEarlyIsReported)
 // once there is room.
 TEST(QUICKTIME_MOVIE_files, FullFilesystemKeepsTheEarlierMovie)
 {
-  TEMP_FOLDER folder;
-  SMALL_FILESYSTEM disk(folder.path, "512k");
+  ScratchFolder folder;
+  SMALL_FILESYSTEM disk(folder.path(), "512k");
   if (!disk.mounted()) GTEST_SKIP() << disk.reason;
-  const std::string path = folder / "movie.mov";
+  const std::string path = folder.path("movie.mov");
   const int W = 64, H = 48;
   QUICKTIME_MOVIE earlier;
   addTestFrames(earlier, 3, W, H, 100);
@@ -263,24 +247,24 @@ TEST(QUICKTIME_MOVIE_files, FullFilesystemKeepsTheEarlierMovie)
   addTestFrames(movie, 40, W, H);
   // Fill the disk up to 16 KiB, far less than the new movie needs.
   struct statvfs space;
-  ASSERT_EQ(statvfs(folder.path.c_str(), &space), 0);
+  ASSERT_EQ(statvfs(folder.path().c_str(), &space), 0);
   const uint64_t free = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
   ASSERT_GT(free, 16u * 1024 + 4096);
-  writeBytes(folder / "filler", Bytes(free - 16 * 1024, 1));
+  writeBytes(folder.path("filler"), Bytes(free - 16 * 1024, 1));
   ASSERT_GT(movie.jpegBytes(), 2u * 16 * 1024);
 
   EXPECT_FALSE(writeQuietly(movie, path, &out));
   EXPECT_EQ(out, " Writing movie " + path + "... failed: the file could not be written completely"
                  " (No space left on device); the earlier " + path + " is kept.\n");
   EXPECT_TRUE(readFile(path) == before) << "the earlier movie changed";
-  EXPECT_EQ(joined(listing(folder.path)), "filler movie.mov");
+  EXPECT_EQ(joined(listing(folder.path())), "filler movie.mov");
   EXPECT_EQ(movie.totalFrames(), 40);
 
-  std::remove((folder / "filler").c_str());
+  std::remove(folder.path("filler").c_str());
   EXPECT_TRUE(writeQuietly(movie, path, &out));
   EXPECT_EQ(out, " Writing movie " + path + "... done.\n");
   EXPECT_EQ(movietest::playerProblems(path, 40, W, H, 0), "");
-  EXPECT_EQ(joined(listing(folder.path)), "movie.mov");
+  EXPECT_EQ(joined(listing(folder.path())), "movie.mov");
 }
 
 // A writer killed at each of its writes in turn (strace injects SIGKILL at
@@ -292,38 +276,39 @@ TEST(QUICKTIME_MOVIE_files, FullFilesystemKeepsTheEarlierMovie)
 TEST(QUICKTIME_MOVIE_files, KillAtEveryWriteLeavesTheEarlierOrTheNewMovie)
 {
   const int frames = 50, W = 160, H = 120;
-  TEMP_FOLDER folder;
-  const std::string path = folder / "movie.mov";
+  ScratchFolder folder;
+  const std::string path = folder.path("movie.mov");
   const std::string child = std::string(WRITER_CHILD) + " ";
   const std::string args = " " + std::to_string(frames) + " " + std::to_string(W) + " " +
                            std::to_string(H) + " ";
   // LeakSanitizer stops the world through ptrace, which strace holds.
   const std::string environment = "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" ";
-  int status = 0;
-  movietest::runCommand(environment + child + "'" + path + "'" + args + "1000 > /dev/null", &status);
-  ASSERT_EQ(status, 0);
-  movietest::runCommand(environment + child + "'" + folder / "new.mov" + "'" + args + "0 > /dev/null",
-                        &status);
-  ASSERT_EQ(status, 0);
-  const Bytes earlier = readFile(path), complete = readFile(folder / "new.mov");
+  const CommandResult first = runCommand(environment + child + shellQuoted(path) + args + "1000");
+  ASSERT_EQ(first.status, 0) << first.err;
+  const CommandResult second =
+      runCommand(environment + child + shellQuoted(folder.path("new.mov")) + args + "0");
+  ASSERT_EQ(second.status, 0) << second.err;
+  const Bytes earlier = readFile(path), complete = readFile(folder.path("new.mov"));
   ASSERT_EQ(movietest::playerProblems(path, frames, W, H, 1000), "");
-  ASSERT_EQ(movietest::playerProblems(folder / "new.mov", frames, W, H, 0), "");
-  std::remove((folder / "new.mov").c_str());
+  ASSERT_EQ(movietest::playerProblems(folder.path("new.mov"), frames, W, H, 0), "");
+  std::remove(folder.path("new.mov").c_str());
   ASSERT_FALSE(earlier == complete);
 
   int keptEarlier = 0, keptNew = 0, temporaries = 0, k = 1;
   for (;; k++) {
     ASSERT_LT(k, 1000) << "the writer never got through its writes";
     writeBytes(path, earlier);
-    const std::string result = movietest::runCommand(
-        environment + "strace -f -qq -o /dev/null -e trace=write -e inject=write:signal=KILL:when=" +
-            std::to_string(k) + " " + child + "'" + path + "'" + args + "0 > /dev/null 2>&1; echo $?",
-        &status);
+    const std::string result =
+        runCommand(environment +
+                   "strace -f -qq -o /dev/null -e trace=write -e inject=write:signal=KILL:when=" +
+                   std::to_string(k) + " " + child + shellQuoted(path) + args +
+                   "0 > /dev/null 2>&1; echo $?")
+            .out;
     const Bytes left = readFile(path);
-    for (const std::string& name : listing(folder.path))
+    for (const std::string& name : listing(folder.path()))
       if (name != "movie.mov") {
         temporaries++;
-        std::remove((folder / name).c_str());
+        std::remove(folder.path(name).c_str());
       }
     if (result == "0\n") {  // fewer writes than k: the writer ran to its end
       EXPECT_TRUE(left == complete) << "after a run without a kill";

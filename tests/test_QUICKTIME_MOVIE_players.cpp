@@ -23,13 +23,12 @@ std::string moviePath()
 // ffprobe's key=value lines for every stream, one map per stream.
 std::vector<std::map<std::string, std::string>> probeStreams(const std::string& movie)
 {
-  int status = 0;
-  const std::string out = movietest::runCommand(
+  const CommandResult probe = runCommand(
       "ffprobe -v error -count_frames -show_entries "
       "stream=codec_type,codec_name,width,height,r_frame_rate,avg_frame_rate,nb_frames,"
-      "nb_read_frames,duration -of default=noprint_wrappers=0 '" + movie + "' 2>&1",
-      &status);
-  EXPECT_EQ(status, 0) << out;
+      "nb_read_frames,duration -of default=noprint_wrappers=0 '" + movie + "' 2>&1");
+  const std::string& out = probe.out;
+  EXPECT_EQ(probe.status, 0) << out;
   std::vector<std::map<std::string, std::string>> streams;
   std::istringstream lines(out);
   std::string line;

@@ -1,7 +1,6 @@
 #include "test_QUICKTIME_MOVIE_support.h"
 
 #include <jpeglib.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -89,34 +88,14 @@ Bytes readFile(const std::string& path)
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string runCommand(const std::string& command, int* status)
-{
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    *status = -1;
-    return output;
-  }
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  const int raw = pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return output;
-}
-
 std::vector<Bytes> decodeFrames(const std::string& movie, int width, int height,
                                 std::string* errors)
 {
-  const std::string errorFile = movie + ".ffmpeg-errors";
-  int status = 0;
-  const std::string raw = runCommand("ffmpeg -nostdin -v error -i '" + movie +
-                                         "' -f rawvideo -pix_fmt rgb24 - 2>'" + errorFile + "'",
-                                     &status);
-  const Bytes errorBytes = readFile(errorFile);
-  std::remove(errorFile.c_str());
-  *errors = std::string(errorBytes.begin(), errorBytes.end());
-  if (status != 0) *errors += "ffmpeg exit status " + std::to_string(status);
+  const CommandResult decoded =
+      runCommand("ffmpeg -nostdin -v error -i " + shellQuoted(movie) + " -f rawvideo -pix_fmt rgb24 -");
+  const std::string& raw = decoded.out;
+  *errors = decoded.err;
+  if (decoded.status != 0) *errors += "ffmpeg exit status " + std::to_string(decoded.status);
 
   std::vector<Bytes> frames;
   const size_t frameBytes = 3 * static_cast<size_t>(width) * height;
@@ -129,14 +108,13 @@ std::vector<Bytes> decodeFrames(const std::string& movie, int width, int height,
 std::string playerProblems(const std::string& movie, int frames, int width, int height,
                            int first)
 {
-  int status = 0;
-  const std::string probed = runCommand(
+  const CommandResult probed = runCommand(
       "ffprobe -v error -count_frames -show_entries stream=codec_name,nb_frames,nb_read_frames"
-      " -of csv=p=0 '" + movie + "' 2>&1", &status);
+      " -of csv=p=0 " + shellQuoted(movie) + " 2>&1");
   const std::string expected = "mjpeg," + std::to_string(frames) + "," + std::to_string(frames) + "\n";
-  if (status != 0 || probed != expected)
-    return "ffprobe says \"" + probed + "\" (status " + std::to_string(status) + "), not \"" +
-           expected + "\"";
+  if (probed.status != 0 || probed.out != expected)
+    return "ffprobe says \"" + probed.out + "\" (status " + std::to_string(probed.status) +
+           "), not \"" + expected + "\"";
   std::string errors;
   const std::vector<Bytes> decoded = decodeFrames(movie, width, height, &errors);
   if (!errors.empty()) return "ffmpeg: " + errors;

@@ -1,8 +1,10 @@
 // Helpers shared by the movie tests: frames with known content, whole-file
 // reads, and the independent players (ffprobe, ffmpeg) run as child
-// processes.
+// processes through testSupport.h's runCommand.
 #ifndef TEST_QUICKTIME_MOVIE_SUPPORT_H
 #define TEST_QUICKTIME_MOVIE_SUPPORT_H
+
+#include "testSupport.h"
 
 #include <string>
 #include <vector>
@@ -26,10 +28,6 @@ Bytes topDownFrame(int width, int height, int index);
 Bytes referenceJpeg(const Bytes& topDown, int width, int height);
 
 Bytes readFile(const std::string& path);
-
-// Runs a shell command; returns its standard output and sets *status to its
-// exit status.
-std::string runCommand(const std::string& command, int* status);
 
 // Decodes every frame of a movie with ffmpeg into packed RGB, top row first.
 // Standard error of ffmpeg (decoding errors only, -v error) goes to *errors.

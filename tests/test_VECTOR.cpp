@@ -459,7 +459,8 @@ TEST(VECTOR, HugeCountInFileNeedsNoLargeAllocation)
 
 TEST(VECTOR, UnwritableFileIsReported)
 {
-  const std::string path = testing::TempDir() + "no_such_directory/v.vec";
+  const ScratchFolder folder;
+  const std::string path = folder.path("no_such_directory/v.vec");
   VECTOR v = vectorOf({1});
   testing::internal::CaptureStdout();
   v.write(path.c_str());

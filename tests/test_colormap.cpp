@@ -2,6 +2,7 @@
 // test time with the Debian python3), the gray ramp, clamping, reversed and
 // empty ranges, NaN, and whole fields.
 #include "colormap.h"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
 
 namespace {
 
@@ -28,17 +27,12 @@ std::string hexFloat(float v)
 std::vector<VEC3F> matplotlib(const std::string& arguments)
 {
   const std::string command =
-      std::string("'") + SYSTEM_PYTHON3 + "' '" + COLORMAP_REFERENCE + "' " + arguments;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  char buffer[4096];
-  size_t n;
-  while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = pipe ? pclose(pipe) : -1;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed: " << command;
+      shellQuoted(SYSTEM_PYTHON3) + " " + shellQuoted(COLORMAP_REFERENCE) + " " + arguments;
+  const CommandResult reference = runCommand(command);
+  EXPECT_EQ(reference.status, 0) << "failed: " << command << "\n" << reference.err;
 
   std::vector<VEC3F> colors;
-  std::istringstream lines(output);
+  std::istringstream lines(reference.out);
   std::string r, g, b;
   while (lines >> r >> g >> b)
     colors.push_back(VEC3F(std::strtof(r.c_str(), nullptr), std::strtof(g.c_str(), nullptr),

@@ -4,6 +4,7 @@
 // leaves the paint, keys without a viewer command with the pointer's cell,
 // help lines after the banner, and the scalar view (its colors, readout,
 // picture written on 'w' and key 'r').
+#include "testSupport.h"
 #include "viewer.h"
 
 #include <gtest/gtest.h>
@@ -215,19 +216,16 @@ protected:
   void SetUp() override
   {
     ExerciseHooks::SetUp();
-    folder = std::filesystem::temp_directory_path() /
-             ("exercise_hooks_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
     previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
+    std::filesystem::current_path(scratch.path());
   }
   void TearDown() override
   {
     std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
     ExerciseHooks::TearDown();
   }
-  std::filesystem::path folder, previous;
+  ScratchFolder scratch;
+  std::filesystem::path previous;
 };
 
 TEST_F(ExerciseFileKeys, KeyRInTheScalarViewGoesToTheExercise)
@@ -273,7 +271,7 @@ TEST_F(ExerciseFileKeys, KeyWWritesTheValuesAsTheyAreNow)
   keyboardCommand('w', 0, 0);
   testing::internal::GetCapturedStdout();
   std::vector<std::filesystem::path> written;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
     written.push_back(entry.path());
   ASSERT_EQ(written.size(), 1u);
   COLOR_FIELD_2D read;

@@ -67,46 +67,25 @@ bool exists(const std::string& path)
   return lstat(path.c_str(), &s) == 0;
 }
 
-// A folder of the test's own, removed with everything in it at the end.
-class Scratch {
-public:
-  Scratch() : _path(tempPath("scratch"))
-  {
-    std::filesystem::remove_all(_path);
-    EXPECT_TRUE(std::filesystem::create_directory(_path)) << _path;
-  }
-  ~Scratch()
-  {
-    chmod(_path.c_str(), 0755);
-    std::error_code ignored;
-    std::filesystem::remove_all(_path, ignored);
-  }
-  std::string operator/(const std::string& name) const { return _path + "/" + name; }
-  const std::string& path() const { return _path; }
-
-private:
-  std::string _path;
-};
-
 TEST(LinalgWriters, PlacesThatCannotBeOpenedAreReported)
 {
   for (const Writer& w : writers()) {
-    Scratch scratch;
-    writeBytes(scratch / "plain", "a file, not a folder");
-    ASSERT_EQ(mkdir((scratch / "folder").c_str(), 0755), 0);
-    const std::string folderPath = scratch / "folder";
+    ScratchFolder scratch;
+    writeBytes(scratch.path("plain"), "a file, not a folder");
+    ASSERT_EQ(mkdir(scratch.path("folder").c_str(), 0755), 0);
+    const std::string folderPath = scratch.path("folder");
     struct Place { const char* what; std::string path; };
     const Place places[] = {
-      {"a folder that does not exist", scratch / "no_such_folder/out"},
-      {"a folder that is a file", scratch / "plain/out"},
+      {"a folder that does not exist", scratch.path("no_such_folder/out")},
+      {"a folder that is a file", scratch.path("plain/out")},
       {"a path that is a folder", folderPath},
     };
     for (const Place& place : places) {
       const std::string out = printedBy([&] { w.write(place.path); });
       EXPECT_EQ(out, " Could not open file " + place.path + w.end) << w.name << ", " << place.what;
     }
-    EXPECT_FALSE(exists(scratch / "no_such_folder")) << w.name;
-    EXPECT_EQ(fileBytes(scratch / "plain"), "a file, not a folder") << w.name;
+    EXPECT_FALSE(exists(scratch.path("no_such_folder"))) << w.name;
+    EXPECT_EQ(fileBytes(scratch.path("plain")), "a file, not a folder") << w.name;
     struct stat s;
     EXPECT_TRUE(stat(folderPath.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) << w.name << ": the folder stays";
   }
@@ -129,11 +108,11 @@ TEST(LinalgWriters, ReadOnlyFolderIsReported)
 {
   const UnprivilegedUser user = unprivilegedUser();
   if (!user.problem.empty()) GTEST_SKIP() << user.problem;
-  Scratch scratch;
+  ScratchFolder scratch;
   ASSERT_EQ(chmod(scratch.path().c_str(), 0555), 0);
   for (const Writer& w : writers()) {
     EXPECT_EXIT(writeAsUnprivilegedUser(user, w, scratch.path()), testing::ExitedWithCode(0), "") << w.name;
-    EXPECT_FALSE(exists(scratch / "out")) << w.name;
+    EXPECT_FALSE(exists(scratch.path("out"))) << w.name;
   }
 }
 
@@ -171,8 +150,8 @@ void writeUnderFileSizeLimit(const Writer& w, const std::string& path, bool name
 TEST(LinalgWriters, HalfWrittenFileIsRemoved)
 {
   for (const Writer& w : writers()) {
-    Scratch scratch;
-    const std::string path = scratch / "partial";
+    ScratchFolder scratch;
+    const std::string path = scratch.path("partial");
     EXPECT_EXIT(writeUnderFileSizeLimit(w, path, false), testing::ExitedWithCode(0), "") << w.name;
     EXPECT_FALSE(exists(path)) << w.name;
   }
@@ -183,8 +162,8 @@ TEST(LinalgWriters, HalfWrittenFileIsRemoved)
 TEST(LinalgWriters, HalfWrittenFileKeepsTheOldFile)
 {
   for (const Writer& w : writers()) {
-    Scratch scratch;
-    const std::string path = scratch / "kept";
+    ScratchFolder scratch;
+    const std::string path = scratch.path("kept");
     const std::string old("old\0record", 10);
     writeBytes(path, old);
     EXPECT_EXIT(writeUnderFileSizeLimit(w, path, true), testing::ExitedWithCode(0), "") << w.name;
@@ -198,10 +177,10 @@ TEST(LinalgWriters, HalfWrittenFileKeepsTheOldFile)
 // and the link stays where the user put it.
 TEST(LinalgWriters, LinkToAHalfWrittenFileStays)
 {
-  Scratch scratch;
-  const std::string link = scratch / "link";
-  writeBytes(scratch / "target", "");
-  ASSERT_EQ(symlink((scratch / "target").c_str(), link.c_str()), 0);
+  ScratchFolder scratch;
+  const std::string link = scratch.path("link");
+  writeBytes(scratch.path("target"), "");
+  ASSERT_EQ(symlink(scratch.path("target").c_str(), link.c_str()), 0);
   EXPECT_EXIT(writeUnderFileSizeLimit(writers()[0], link, true), testing::ExitedWithCode(0), "");
   EXPECT_TRUE(exists(link));
 }

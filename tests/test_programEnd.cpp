@@ -1,4 +1,5 @@
 #include "programEnd.h"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ TEST(programEnd, FlushesStandardOutputBeforeTheHookAndEndsWithTheStatus)
 {
   // A hook that leaves with _exit skips the C library's own flush: what was
   // printed must already be out when the hook runs.
-  const std::string path = testing::TempDir() + "programEnd_stdout.txt";
+  const std::string path = tempPath("stdout.txt");
   EXPECT_EXIT(
       {
         if (!std::freopen(path.c_str(), "w", stdout)) _exit(99);

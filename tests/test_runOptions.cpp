@@ -2,6 +2,7 @@
 // run option left for the exercise in its order, and every bad value refused
 // with one line that names the option and the value.
 #include "runOptions.h"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -137,15 +138,9 @@ TEST(RunOptions, RefusesBadValuesWithOneLineNamingThem)
 
 class RunFolders : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/run_folders_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    _root = pattern;
-    std::ofstream(_root + "/plain") << "a file";
-  }
-  void TearDown() override { std::filesystem::remove_all(_root); }
-  std::string _root;
+  void SetUp() override { std::ofstream(_root + "/plain") << "a file"; }
+  ScratchFolder _folder;
+  const std::string _root = _folder.path();
 };
 
 TEST_F(RunFolders, CreatesTheFoldersAndTheirParents)

@@ -2,6 +2,7 @@
 // the names, the progress text, the end of the run and its status.
 #include "programEnd.h"
 #include "scriptedRun.h"
+#include "testSupport.h"
 #include "viewer.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,8 @@ std::vector<std::string> filesIn(const std::string& folder)
 
 class ScriptedRun : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/scripted_run_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    _root = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(_root); }
-  std::string _root;
+  ScratchFolder _folder;
+  const std::string _root = _folder.path();
 };
 
 struct VOID_MOVIE {

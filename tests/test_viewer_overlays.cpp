@@ -196,9 +196,8 @@ TEST_F(ViewerOverlays, FrameGrabComesAfterTheOverlays)
 TEST_F(ViewerOverlays, MovieKeyWritesOneFramePerStepWhileTimeRuns)
 {
   const std::filesystem::path home = std::filesystem::current_path();
-  char pattern[] = "/tmp/viewer_overlays_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::filesystem::current_path(pattern);
+  ScratchFolder folder;
+  std::filesystem::current_path(folder.path());
 
   testing::internal::CaptureStdout();
   keyboardCommand('m');
@@ -217,18 +216,12 @@ TEST_F(ViewerOverlays, MovieKeyWritesOneFramePerStepWhileTimeRuns)
   EXPECT_FALSE(captureMovie);
   EXPECT_EQ(movie.totalFrames(), 0);
 
-  std::string probe;
-  if (FILE* pipe = popen("ffprobe -v error -count_frames -show_entries "
-                         "stream=codec_name,width,height,nb_read_frames "
-                         "-of default=noprint_wrappers=1 movie.mov 2>&1", "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) probe += buffer;
-    pclose(pipe);
-  }
+  const std::string probe = runCommand("ffprobe -v error -count_frames -show_entries "
+                                       "stream=codec_name,width,height,nb_read_frames "
+                                       "-of default=noprint_wrappers=1 movie.mov 2>&1").out;
   EXPECT_EQ(probe, "codec_name=mjpeg\nwidth=800\nheight=800\nnb_read_frames=9\n");
 
   std::filesystem::current_path(home);
-  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 # The viewer's input logic, overlays and keys: unit tests without a display,
 # and the real program driven under Xvfb.
-add_unit_test(test_viewer_input test_viewer_input.cpp)
+add_unit_test(test_viewer_input test_viewer_mapping.cpp test_viewer_painting.cpp
+              test_viewer_pan_zoom.cpp test_viewer_readout.cpp test_viewer_keys.cpp
+              test_viewer_file_keys.cpp)
 target_link_libraries(test_viewer_input PRIVATE viewer)
 
 # The overlays and the frame grab of the display pass in a real GL context.
