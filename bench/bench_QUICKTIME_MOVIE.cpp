@@ -107,7 +107,8 @@ void floorMovieFrame(benchmark::State& state)
     for (const auto& f : frames()) {
       jpeg_start_compress(&cinfo, TRUE);
       while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&f[3 * static_cast<size_t>(W) * (H - 1 - cinfo.next_scanline)]);
+        JSAMPROW row = const_cast<JSAMPROW>(
+          &f[3 * static_cast<size_t>(W) * (H - 1 - cinfo.next_scanline)]);
         jpeg_write_scanlines(&cinfo, &row, 1);
       }
       jpeg_finish_compress(&cinfo);
@@ -203,17 +204,25 @@ const bool registered = [] {
   // Iterations are timed per frame, a 60th of their run: a short minimum
   // of timed seconds is a second or so of running.
   benchmark::RegisterBenchmark("ours:MovieFrame800", oursMovieFrame)
-      ->UseManualTime()->MinTime(0.02)->Unit(benchmark::kMillisecond)
-      ->ComputeStatistics("min", fastest);
+    ->UseManualTime()
+    ->MinTime(0.02)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("floor:MovieFrame800", floorMovieFrame)
-      ->UseManualTime()->MinTime(0.02)->Unit(benchmark::kMillisecond)
-      ->ComputeStatistics("min", fastest);
+    ->UseManualTime()
+    ->MinTime(0.02)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("ours:WriteMovieAfterCapture", oursWriteMovieAfterCapture)
-      ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("floor:WriteMovieAfterCapture", floorWriteMovieAfterCapture)
-      ->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("ours:MemoryPerFrame", oursMemoryPerFrame)
-      ->Iterations(3)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
   return true;
 }();
 

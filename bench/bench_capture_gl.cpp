@@ -83,9 +83,13 @@ int main(int argc, char** argv)
   for (int y = 0; y < yRes; y++)
     for (int x = 0; x < xRes; x++) field(x, y) = VEC3F(x / 99.0f, y / 99.0f, 0.5f);
   benchmark::RegisterBenchmark("ours:DisplayWhileCapturing", oursDisplayWhileCapturing)
-      ->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", fastest);
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("floor:DisplayWhileCapturing", floorDisplayWhileCapturing)
-      ->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", fastest);
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->ComputeStatistics("min", fastest);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <tuple>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -20,10 +20,7 @@ namespace {
 
 const int stepsPerRun = 500;
 
-std::string quoted(const fs::path& path)
-{
-  return "'" + path.string() + "'";
-}
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // Runs a shell command with its output in `log`; stops on failure.
 void run(const std::string& command, const fs::path& log)
@@ -42,11 +39,12 @@ fs::path buildAgainstThePackage(const fs::path& work)
       work / "install.log");
   fs::create_directories(folder);
   fs::copy_file(fs::path(CONSUMER_DIR) / "CMakeLists.txt", folder / "CMakeLists.txt");
-  for (const fs::path& source : {fs::path(TIMING_SOURCE), fs::path(SIMULATION_DIR) / "grayScott.cpp",
-                                fs::path(SIMULATION_DIR) / "grayScott.h"})
+  for (const fs::path& source :
+       {fs::path(TIMING_SOURCE), fs::path(SIMULATION_DIR) / "grayScott.cpp",
+        fs::path(SIMULATION_DIR) / "grayScott.h"})
     fs::copy_file(source, folder / source.filename());
-  run("cd " + quoted(folder) + " && " + cmake + " -S . -B build -DCMAKE_PREFIX_PATH=" +
-        quoted(prefix) + " && " + cmake + " --build build",
+  run("cd " + quoted(folder) + " && " + cmake +
+        " -S . -B build -DCMAKE_PREFIX_PATH=" + quoted(prefix) + " && " + cmake + " --build build",
       work / "consumer.log");
   return folder / "build" / "gray_scott_steps";
 }
@@ -61,8 +59,7 @@ double secondsPerStep(const fs::path& program)
   char line[256];
   while (std::fgets(line, sizeof line, output))
     std::sscanf(line, " seconds per step %lf", &seconds);
-  if (pclose(output) != 0 || seconds <= 0)
-    throw std::runtime_error(command + " gave no time");
+  if (pclose(output) != 0 || seconds <= 0) throw std::runtime_error(command + " gave no time");
   return seconds;
 }
 

@@ -89,8 +89,10 @@ Field fieldOf(int xRes, int yRes, const std::vector<float>& floats)
   return f;
 }
 
-template <typename Field> constexpr int floatsPerCell = 1;
-template <> constexpr int floatsPerCell<COLOR_FIELD_2D> = 3;
+template <typename Field>
+constexpr int floatsPerCell = 1;
+template <>
+constexpr int floatsPerCell<COLOR_FIELD_2D> = 3;
 
 // In place: ours runs `op` on a field; the floor runs `loop(float* a, n)`
 // over the floats of a field made the same way.
@@ -149,8 +151,7 @@ void newFieldCase(const std::string& name, std::function<Field(const Field&, con
       }
     };
   };
-  addCase(name, arithmeticGoal,
-          body([op](Field& a, Field& b) {
+  addCase(name, arithmeticGoal, body([op](Field& a, Field& b) {
             Field result = op(a, b);
             benchmark::DoNotOptimize(result.data());
           }),
@@ -167,12 +168,16 @@ template <typename Field, typename Result, typename FloorResult>
 void reductionCase(const std::string& name, std::function<Result(Field&)> op,
                    std::function<FloorResult(const float*, std::size_t)> loop)
 {
-  inPlaceCase<Field>(name, [op](Field& a) { benchmark::DoNotOptimize(op(a)); },
-                     [loop](float* a, std::size_t n) { benchmark::DoNotOptimize(loop(a, n)); });
+  inPlaceCase<Field>(
+    name, [op](Field& a) { benchmark::DoNotOptimize(op(a)); },
+    [loop](float* a, std::size_t n) { benchmark::DoNotOptimize(loop(a, n)); });
 }
 
 // The per-channel results of a reduction over cells of K floats.
-template <int K> struct Channels { float c[K]; };
+template <int K>
+struct Channels {
+  float c[K];
+};
 
 template <int K>
 Channels<K> floorSum(const float* a, std::size_t n)
@@ -242,117 +247,129 @@ void registerArithmetic(const std::string& prefix)
   using NewLoop = std::function<void(float*, const float*, const float*, std::size_t)>;
 
   // Copies.
-  newFieldCase<Field>(prefix + "Copy" + size, [](const Field& a, const Field&) { return Field(a); },
-                      [](float* out, const float* a, const float*, std::size_t n) {
-                        for (std::size_t i = 0; i < n; i++) out[i] = a[i];
-                      });
-  withFieldCase<Field>(prefix + "Assign" + size, values(n, 2), [](Field& a, const Field& b) { a = b; },
-                       [](float* a, const float* b, std::size_t n) {
-                         for (std::size_t i = 0; i < n; i++) a[i] = b[i];
-                       });
+  newFieldCase<Field>(
+    prefix + "Copy" + size, [](const Field& a, const Field&) { return Field(a); },
+    [](float* out, const float* a, const float*, std::size_t n) {
+      for (std::size_t i = 0; i < n; i++) out[i] = a[i];
+    });
+  withFieldCase<Field>(
+    prefix + "Assign" + size, values(n, 2), [](Field& a, const Field& b) { a = b; },
+    [](float* a, const float* b, std::size_t n) {
+      for (std::size_t i = 0; i < n; i++) a[i] = b[i];
+    });
 
   // With a scalar, in place.
-  inPlaceCase<Field>(prefix + "Clear" + size, [](Field& a) { a.clear(); },
-                     Loop([](float* a, std::size_t n) {
-                       for (std::size_t i = 0; i < n; i++) a[i] = 0.0f;
-                     }));
-  inPlaceCase<Field>(prefix + "AssignScalar" + size,
-                     [](Field& a) { a = opaque(0.25f); },
-                     Loop([](float* a, std::size_t n) {
-                       const float s = opaque(0.25f);
-                       for (std::size_t i = 0; i < n; i++) a[i] = s;
-                     }));
-  inPlaceCase<Field>(prefix + "MulScalar" + size, [](Field& a) { a *= opaque(-1.0f); },
-                     Loop([](float* a, std::size_t n) {
-                       const float s = opaque(-1.0f);
-                       for (std::size_t i = 0; i < n; i++) a[i] *= s;
-                     }));
-  inPlaceCase<Field>(prefix + "DivScalar" + size, [](Field& a) { a /= opaque(-1.0f); },
-                     Loop([](float* a, std::size_t n) {
-                       const float s = opaque(-1.0f);
-                       for (std::size_t i = 0; i < n; i++) a[i] /= s;
-                     }));
-  inPlaceCase<Field>(prefix + "AddScalar" + size, [](Field& a) { a += opaque(0.5f); },
-                     Loop([](float* a, std::size_t n) {
-                       const float s = opaque(0.5f);
-                       for (std::size_t i = 0; i < n; i++) a[i] += s;
-                     }));
-  inPlaceCase<Field>(prefix + "Abs" + size, [](Field& a) { a.abs(); },
-                     Loop([](float* a, std::size_t n) {
-                       for (std::size_t i = 0; i < n; i++) a[i] = std::fabs(a[i]);
-                     }));
-  refreshedCase<Field>(prefix + "Log" + size, [](Field& a) { a.log(opaque(10.0f)); },
-                       Loop([](float* a, std::size_t n) {
-                         const float r = 1.0f / std::log(opaque(10.0f));
-                         for (std::size_t i = 0; i < n; i++) a[i] = std::log(a[i]) * r;
-                       }));
-  refreshedCase<Field>(prefix + "Normalize" + size, [](Field& a) { a.normalize(); },
-                       Loop([](float* a, std::size_t n) {
-                         float lo = a[0];
-                         float hi = 0.0f;
-                         for (std::size_t i = 0; i < n; i++) {
-                           if (a[i] < lo) lo = a[i];
-                           if (a[i] > hi) hi = a[i];
-                         }
-                         const float scale = 1.0f / (hi - lo);
-                         for (std::size_t i = 0; i < n; i++) a[i] = (a[i] - lo) * scale;
-                       }));
+  inPlaceCase<Field>(
+    prefix + "Clear" + size, [](Field& a) { a.clear(); }, Loop([](float* a, std::size_t n) {
+      for (std::size_t i = 0; i < n; i++) a[i] = 0.0f;
+    }));
+  inPlaceCase<Field>(
+    prefix + "AssignScalar" + size, [](Field& a) { a = opaque(0.25f); },
+    Loop([](float* a, std::size_t n) {
+      const float s = opaque(0.25f);
+      for (std::size_t i = 0; i < n; i++) a[i] = s;
+    }));
+  inPlaceCase<Field>(
+    prefix + "MulScalar" + size, [](Field& a) { a *= opaque(-1.0f); },
+    Loop([](float* a, std::size_t n) {
+      const float s = opaque(-1.0f);
+      for (std::size_t i = 0; i < n; i++) a[i] *= s;
+    }));
+  inPlaceCase<Field>(
+    prefix + "DivScalar" + size, [](Field& a) { a /= opaque(-1.0f); },
+    Loop([](float* a, std::size_t n) {
+      const float s = opaque(-1.0f);
+      for (std::size_t i = 0; i < n; i++) a[i] /= s;
+    }));
+  inPlaceCase<Field>(
+    prefix + "AddScalar" + size, [](Field& a) { a += opaque(0.5f); },
+    Loop([](float* a, std::size_t n) {
+      const float s = opaque(0.5f);
+      for (std::size_t i = 0; i < n; i++) a[i] += s;
+    }));
+  inPlaceCase<Field>(
+    prefix + "Abs" + size, [](Field& a) { a.abs(); }, Loop([](float* a, std::size_t n) {
+      for (std::size_t i = 0; i < n; i++) a[i] = std::fabs(a[i]);
+    }));
+  refreshedCase<Field>(
+    prefix + "Log" + size, [](Field& a) { a.log(opaque(10.0f)); },
+    Loop([](float* a, std::size_t n) {
+      const float r = 1.0f / std::log(opaque(10.0f));
+      for (std::size_t i = 0; i < n; i++) a[i] = std::log(a[i]) * r;
+    }));
+  refreshedCase<Field>(
+    prefix + "Normalize" + size, [](Field& a) { a.normalize(); }, Loop([](float* a, std::size_t n) {
+      float lo = a[0];
+      float hi = 0.0f;
+      for (std::size_t i = 0; i < n; i++) {
+        if (a[i] < lo) lo = a[i];
+        if (a[i] > hi) hi = a[i];
+      }
+      const float scale = 1.0f / (hi - lo);
+      for (std::size_t i = 0; i < n; i++) a[i] = (a[i] - lo) * scale;
+    }));
 
   // With a second field, in place.
-  withFieldCase<Field>(prefix + "AddField" + size, values(n, 2), [](Field& a, const Field& b) { a += b; },
-                       Loop2([](float* a, const float* b, std::size_t n) {
-                         for (std::size_t i = 0; i < n; i++) a[i] += b[i];
-                       }));
-  withFieldCase<Field>(prefix + "SubField" + size, values(n, 2), [](Field& a, const Field& b) { a -= b; },
-                       Loop2([](float* a, const float* b, std::size_t n) {
-                         for (std::size_t i = 0; i < n; i++) a[i] -= b[i];
-                       }));
-  withFieldCase<Field>(prefix + "MulField" + size, divisors(n), [](Field& a, const Field& b) { a *= b; },
-                       Loop2([](float* a, const float* b, std::size_t n) {
-                         for (std::size_t i = 0; i < n; i++) a[i] *= b[i];
-                       }));
-  withFieldCase<Field>(prefix + "DivField" + size, divisors(n), [](Field& a, const Field& b) { a /= b; },
-                       Loop2([](float* a, const float* b, std::size_t n) {
-                         for (std::size_t i = 0; i < n; i++)
-                           a[i] = std::fabs(static_cast<double>(b[i])) > 1e-6 ? a[i] / b[i] : 0.0f;
-                       }));
+  withFieldCase<Field>(
+    prefix + "AddField" + size, values(n, 2), [](Field& a, const Field& b) { a += b; },
+    Loop2([](float* a, const float* b, std::size_t n) {
+      for (std::size_t i = 0; i < n; i++) a[i] += b[i];
+    }));
+  withFieldCase<Field>(
+    prefix + "SubField" + size, values(n, 2), [](Field& a, const Field& b) { a -= b; },
+    Loop2([](float* a, const float* b, std::size_t n) {
+      for (std::size_t i = 0; i < n; i++) a[i] -= b[i];
+    }));
+  withFieldCase<Field>(
+    prefix + "MulField" + size, divisors(n), [](Field& a, const Field& b) { a *= b; },
+    Loop2([](float* a, const float* b, std::size_t n) {
+      for (std::size_t i = 0; i < n; i++) a[i] *= b[i];
+    }));
+  withFieldCase<Field>(
+    prefix + "DivField" + size, divisors(n), [](Field& a, const Field& b) { a /= b; },
+    Loop2([](float* a, const float* b, std::size_t n) {
+      for (std::size_t i = 0; i < n; i++)
+        a[i] = std::fabs(static_cast<double>(b[i])) > 1e-6 ? a[i] / b[i] : 0.0f;
+    }));
 
   // The free operators, each giving a new field.
-  newFieldCase<Field>(prefix + "Times" + size,
-                      [](const Field& a, const Field&) { return a * opaque(-1.0f); },
-                      NewLoop([](float* out, const float* a, const float*, std::size_t n) {
-                        const float s = opaque(-1.0f);
-                        for (std::size_t i = 0; i < n; i++) out[i] = a[i] * s;
-                      }));
-  newFieldCase<Field>(prefix + "Over" + size,
-                      [](const Field& a, const Field&) { return a / opaque(-1.0f); },
-                      NewLoop([](float* out, const float* a, const float*, std::size_t n) {
-                        const float s = opaque(-1.0f);
-                        for (std::size_t i = 0; i < n; i++) out[i] = a[i] / s;
-                      }));
-  newFieldCase<Field>(prefix + "PlusScalar" + size,
-                      [](const Field& a, const Field&) { return a + opaque(0.5f); },
-                      NewLoop([](float* out, const float* a, const float*, std::size_t n) {
-                        const float s = opaque(0.5f);
-                        for (std::size_t i = 0; i < n; i++) out[i] = a[i] + s;
-                      }));
-  newFieldCase<Field>(prefix + "Plus" + size, [](const Field& a, const Field& b) { return a + b; },
-                      NewLoop([](float* out, const float* a, const float* b, std::size_t n) {
-                        for (std::size_t i = 0; i < n; i++) out[i] = a[i] + b[i];
-                      }));
-  newFieldCase<Field>(prefix + "Minus" + size, [](const Field& a, const Field& b) { return a - b; },
-                      NewLoop([](float* out, const float* a, const float* b, std::size_t n) {
-                        for (std::size_t i = 0; i < n; i++) out[i] = a[i] - b[i];
-                      }));
+  newFieldCase<Field>(
+    prefix + "Times" + size, [](const Field& a, const Field&) { return a * opaque(-1.0f); },
+    NewLoop([](float* out, const float* a, const float*, std::size_t n) {
+      const float s = opaque(-1.0f);
+      for (std::size_t i = 0; i < n; i++) out[i] = a[i] * s;
+    }));
+  newFieldCase<Field>(
+    prefix + "Over" + size, [](const Field& a, const Field&) { return a / opaque(-1.0f); },
+    NewLoop([](float* out, const float* a, const float*, std::size_t n) {
+      const float s = opaque(-1.0f);
+      for (std::size_t i = 0; i < n; i++) out[i] = a[i] / s;
+    }));
+  newFieldCase<Field>(
+    prefix + "PlusScalar" + size, [](const Field& a, const Field&) { return a + opaque(0.5f); },
+    NewLoop([](float* out, const float* a, const float*, std::size_t n) {
+      const float s = opaque(0.5f);
+      for (std::size_t i = 0; i < n; i++) out[i] = a[i] + s;
+    }));
+  newFieldCase<Field>(
+    prefix + "Plus" + size, [](const Field& a, const Field& b) { return a + b; },
+    NewLoop([](float* out, const float* a, const float* b, std::size_t n) {
+      for (std::size_t i = 0; i < n; i++) out[i] = a[i] + b[i];
+    }));
+  newFieldCase<Field>(
+    prefix + "Minus" + size, [](const Field& a, const Field& b) { return a - b; },
+    NewLoop([](float* out, const float* a, const float* b, std::size_t n) {
+      for (std::size_t i = 0; i < n; i++) out[i] = a[i] - b[i];
+    }));
 
   // Reductions, in index order on both sides.
   using Cell = decltype(std::declval<Field&>().sum());
-  reductionCase<Field, Cell, Channels<K>>(prefix + "Sum" + size, [](Field& a) { return a.sum(); },
-                                          floorSum<K>);
-  reductionCase<Field, Cell, Channels<K>>(prefix + "Min" + size, [](Field& a) { return a.min(); },
-                                          floorMin<K>);
-  reductionCase<Field, Cell, Channels<K>>(prefix + "Max" + size, [](Field& a) { return a.max(); },
-                                          floorMax<K>);
+  reductionCase<Field, Cell, Channels<K>>(
+    prefix + "Sum" + size, [](Field& a) { return a.sum(); }, floorSum<K>);
+  reductionCase<Field, Cell, Channels<K>>(
+    prefix + "Min" + size, [](Field& a) { return a.min(); }, floorMin<K>);
+  reductionCase<Field, Cell, Channels<K>>(
+    prefix + "Max" + size, [](Field& a) { return a.max(); }, floorMax<K>);
 }
 
 // Standard output, where the field writers print their progress lines,
@@ -417,7 +434,8 @@ std::vector<unsigned char> pictureRows(const COLOR_FIELD_2D& f)
   return bytes;
 }
 
-void libpngWrite(const std::string& name, const std::vector<unsigned char>& bytes, int width, int height)
+void libpngWrite(const std::string& name, const std::vector<unsigned char>& bytes, int width,
+                 int height)
 {
   std::FILE* file = std::fopen(name.c_str(), "wb");
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -428,7 +446,8 @@ void libpngWrite(const std::string& name, const std::vector<unsigned char>& byte
                PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_write_info(png, info);
   std::vector<png_bytep> rows(height);
-  for (int r = 0; r < height; r++) rows[r] = const_cast<png_bytep>(&bytes[std::size_t(r) * width * 3]);
+  for (int r = 0; r < height; r++)
+    rows[r] = const_cast<png_bytep>(&bytes[std::size_t(r) * width * 3]);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -462,37 +481,39 @@ std::vector<unsigned char> libpngRead(const std::string& name)
 void registerPng()
 {
   const std::string size = std::to_string(pictureSide);
-  addCase("ColorFieldWritePng" + size, pngGoal,
-          [](benchmark::State& state) {
-            COLOR_FIELD_2D f = picture();
-            const std::string name = scratchFile("ours.png");
-            QuietStdout quiet;
-            for (auto _ : state) f.writePNG(name);
-          },
-          [](benchmark::State& state) {
-            const std::vector<unsigned char> bytes = pictureRows(picture());
-            const std::string name = scratchFile("floor.png");
-            for (auto _ : state) libpngWrite(name, bytes, pictureSide, pictureSide);
-          });
-  addCase("ColorFieldReadPng" + size, pngGoal,
-          [](benchmark::State& state) {
-            const std::string name = scratchFile("read.png");
-            libpngWrite(name, pictureRows(picture()), pictureSide, pictureSide);
-            COLOR_FIELD_2D f;
-            QuietStdout quiet;
-            for (auto _ : state) {
-              f.readPNG(name);
-              benchmark::DoNotOptimize(f.data());
-            }
-          },
-          [](benchmark::State& state) {
-            const std::string name = scratchFile("read.png");
-            libpngWrite(name, pictureRows(picture()), pictureSide, pictureSide);
-            for (auto _ : state) {
-              std::vector<unsigned char> bytes = libpngRead(name);
-              benchmark::DoNotOptimize(bytes.data());
-            }
-          });
+  addCase(
+    "ColorFieldWritePng" + size, pngGoal,
+    [](benchmark::State& state) {
+      COLOR_FIELD_2D f = picture();
+      const std::string name = scratchFile("ours.png");
+      QuietStdout quiet;
+      for (auto _ : state) f.writePNG(name);
+    },
+    [](benchmark::State& state) {
+      const std::vector<unsigned char> bytes = pictureRows(picture());
+      const std::string name = scratchFile("floor.png");
+      for (auto _ : state) libpngWrite(name, bytes, pictureSide, pictureSide);
+    });
+  addCase(
+    "ColorFieldReadPng" + size, pngGoal,
+    [](benchmark::State& state) {
+      const std::string name = scratchFile("read.png");
+      libpngWrite(name, pictureRows(picture()), pictureSide, pictureSide);
+      COLOR_FIELD_2D f;
+      QuietStdout quiet;
+      for (auto _ : state) {
+        f.readPNG(name);
+        benchmark::DoNotOptimize(f.data());
+      }
+    },
+    [](benchmark::State& state) {
+      const std::string name = scratchFile("read.png");
+      libpngWrite(name, pictureRows(picture()), pictureSide, pictureSide);
+      for (auto _ : state) {
+        std::vector<unsigned char> bytes = libpngRead(name);
+        benchmark::DoNotOptimize(bytes.data());
+      }
+    });
 }
 
 }

@@ -17,8 +17,8 @@
 #include "headless.h"
 #include "heatDiffusion.h"
 #include "jpegCompression.h"
-#include "scriptedRun.h"
 #include "quietStdout.h"
+#include "scriptedRun.h"
 #include "viewer.h"
 
 #include <GL/gl.h>
@@ -166,21 +166,34 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "bench_headless: %s\n", problem.c_str());
     return 1;
   }
-  benchmark::AddCustomContext("gl_renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  benchmark::AddCustomContext("gl_renderer",
+                              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   // The two loops differ by a few nanoseconds a step, far less than the
   // machine's noise: many short repetitions, interleaved, give each the
   // same chance at a quiet moment (set here, they override
   // --benchmark_repetitions).
   benchmark::RegisterBenchmark("ours:HeadlessRun100", oursHeadlessRun)
-      ->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(20)->UseRealTime();
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.1)
+    ->Repetitions(20)
+    ->UseRealTime();
   benchmark::RegisterBenchmark("floor:HeadlessRun100", floorHeadlessRun)
-      ->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(20)->UseRealTime();
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.1)
+    ->Repetitions(20)
+    ->UseRealTime();
   benchmark::RegisterBenchmark("ours:HeadlessRecordFrame", oursHeadlessRecordFrame)
-      ->Unit(benchmark::kMillisecond)->MinTime(0.03)->UseManualTime();
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.03)
+    ->UseManualTime();
   benchmark::RegisterBenchmark("floor:HeadlessRecordFrame", floorHeadlessRecordFrame)
-      ->Unit(benchmark::kMillisecond)->MinTime(0.03)->UseManualTime();
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.03)
+    ->UseManualTime();
   benchmark::RegisterBenchmark("HeadlessDrawAndRead", headlessDrawAndRead)
-      ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->UseRealTime();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

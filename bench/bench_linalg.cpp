@@ -168,8 +168,12 @@ void DgeevOneThread(benchmark::State& state)
 {
   runDgeevOnThreads(state, N, 1);
 }
-BENCHMARK_TEMPLATE(DgeevOneThread, 100)->Name("floor:Eigensystem100")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(DgeevOneThread, 300)->Name("floor:Eigensystem300")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(DgeevOneThread, 100)
+  ->Name("floor:Eigensystem100")
+  ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(DgeevOneThread, 300)
+  ->Name("floor:Eigensystem300")
+  ->Unit(benchmark::kMillisecond);
 
 // The grid of sizes and thread counts takes minutes, so it only runs when
 // asked for with --thread_grid.
@@ -180,9 +184,9 @@ void registerThreadGrid()
                                [](benchmark::State& state) {
                                  runDgeevOnThreads(state, int(state.range(0)), int(state.range(1)));
                                })
-      ->ArgsProduct({{100, 300, 500, 1000, 1500, 2000}, {1, 2, 4, 8, 15}})
-      ->ArgNames({"N", "threads"})
-      ->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{100, 300, 500, 1000, 1500, 2000}, {1, 2, 4, 8, 15}})
+    ->ArgNames({"N", "threads"})
+    ->Unit(benchmark::kMillisecond);
 #else
   std::printf("--thread_grid: the linked LAPACK is not OpenBLAS, there are no threads to vary\n");
 #endif
@@ -220,7 +224,9 @@ void VectorRecordsFromStream(benchmark::State& state)
   state.counters["goal"] = 3;
   state.SetItemsProcessed(state.iterations() * streamRecords);
 }
-BENCHMARK(VectorRecordsFromStream)->Name("ours:VectorRecordsFromStream")->Unit(benchmark::kMillisecond);
+BENCHMARK(VectorRecordsFromStream)
+  ->Name("ours:VectorRecordsFromStream")
+  ->Unit(benchmark::kMillisecond);
 
 // The same bytes through plain fread calls, one for each count and one for
 // each record's entries, with nothing checked and nothing allocated.

@@ -36,14 +36,16 @@ void ReferenceDgeev(benchmark::State& state)
   const std::string lapack = definingFile("dgeev_");
   const std::string blas = definingFile("dgemv_");
   if (lapack != resolvedPath(REFERENCE_LAPACK) || blas != resolvedPath(REFERENCE_BLAS)) {
-    state.SkipWithError(("dgeev_ comes from " + lapack + " and dgemv_ from " + blas +
-                         ", not the reference build")
-                            .c_str());
+    state.SkipWithError(
+      ("dgeev_ comes from " + lapack + " and dgemv_ from " + blas + ", not the reference build")
+        .c_str());
     return;
   }
   timeDgeev(state, N);
 }
-BENCHMARK_TEMPLATE(ReferenceDgeev, 500)->Name("floor:Eigensystem500")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(ReferenceDgeev, 500)
+  ->Name("floor:Eigensystem500")
+  ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(ReferenceDgeev, 100)->Name("ReferenceDgeev/100")->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(ReferenceDgeev, 300)->Name("ReferenceDgeev/300")->Unit(benchmark::kMillisecond);
 

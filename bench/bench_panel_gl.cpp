@@ -40,7 +40,8 @@ void viewerLoop(benchmark::State& state, bool shown)
   field = COLOR_FIELD_2D(fieldSize, fieldSize);
   for (int y = 0; y < fieldSize; y++)
     for (int x = 0; x < fieldSize; x++)
-      field(x, y) = VEC3F(static_cast<float>(x) / fieldSize, static_cast<float>(y) / fieldSize, 0.5f);
+      field(x, y) = VEC3F(static_cast<float>(x) / fieldSize, static_cast<float>(y) / fieldSize,
+                          0.5f);
   xRes = yRes = fieldSize;
   panelShown = shown;
 
@@ -68,13 +69,20 @@ int main(int argc, char** argv)
 {
   glutInit(&argc, argv);
   openViewerWindow();
-  benchmark::AddCustomContext("gl_renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  benchmark::AddCustomContext("gl_renderer",
+                              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   declarePanel();
 
   benchmark::RegisterBenchmark("ours:PanelShown512", viewerLoop, true)
-    ->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(10);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2)
+    ->Repetitions(10);
   benchmark::RegisterBenchmark("floor:PanelShown512", viewerLoop, false)
-    ->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(10);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2)
+    ->Repetitions(10);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -34,7 +34,8 @@ COLOR_FIELD_2D testField(int n)
   COLOR_FIELD_2D f(n, n);
   for (int y = 0; y < n; y++)
     for (int x = 0; x < n; x++)
-      f(x, y) = VEC3F(1.2f * x / n - 0.1f, 1.2f * y / n - 0.1f, static_cast<float>((x + y) % 7) / 6);
+      f(x, y) = VEC3F(1.2f * x / n - 0.1f, 1.2f * y / n - 0.1f,
+                      static_cast<float>((x + y) % 7) / 6);
   return f;
 }
 
@@ -97,10 +98,14 @@ void bareLoop(benchmark::State& state, int n, bool respecify)
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, n, GL_RGB, GL_FLOAT, texels.data());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0); glVertex2f(-1, -1);
-    glTexCoord2f(0, 1); glVertex2f(-1, 1);
-    glTexCoord2f(1, 1); glVertex2f(1, 1);
-    glTexCoord2f(1, 0); glVertex2f(1, -1);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
     glEnd();
     glutSwapBuffers();
   }
@@ -123,12 +128,12 @@ int main(int argc, char** argv)
 {
   glutInit(&argc, argv);
   openViewerWindow();
-  benchmark::AddCustomContext("gl_renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  benchmark::AddCustomContext("gl_renderer",
+                              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
   for (const int n : fieldSizes) {
     const std::string size = std::to_string(n);
-    benchmark::RegisterBenchmark(("ours:ViewerLoop" + size).c_str(), viewerLoop, n)
-      ->Apply(measure);
+    benchmark::RegisterBenchmark(("ours:ViewerLoop" + size).c_str(), viewerLoop, n)->Apply(measure);
     benchmark::RegisterBenchmark(("floor:ViewerLoop" + size).c_str(), bareLoop, n, false)
       ->Apply(measure);
     benchmark::RegisterBenchmark(("BareLoopTexImage" + size).c_str(), bareLoop, n, true)

@@ -76,29 +76,37 @@ Field noisyField(int side)
 void addCase(const std::string& name, double goal, std::function<void(const std::string&)> write,
              bool fresh = false)
 {
-  benchmark::RegisterBenchmark(("ours:" + name).c_str(), [=](benchmark::State& state) {
-    const std::string file = scratchFolder() + "/" + name;
-    QuietStdout quiet;
-    for (auto _ : state) {
-      if (fresh) unlink(file.c_str());
-      write(file);
-    }
-    state.counters["goal"] = goal;
-  })->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark(("floor:" + name).c_str(), [=](benchmark::State& state) {
-    const std::string target = scratchFolder() + "/" + name + ".target";
-    const std::string link = scratchFolder() + "/" + name + ".link";
-    // Google Benchmark calls this more than once: the link may be there.
-    unlink(link.c_str());
-    std::FILE* made = std::fopen(target.c_str(), "wb");
-    if (!made || symlink(target.c_str(), link.c_str()) != 0) std::abort();
-    std::fclose(made);
-    QuietStdout quiet;
-    for (auto _ : state) {
-      if (fresh) unlink(target.c_str());
-      write(link);
-    }
-  })->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark(("ours:" + name).c_str(),
+                               [=](benchmark::State& state) {
+                                 const std::string file = scratchFolder() + "/" + name;
+                                 QuietStdout quiet;
+                                 for (auto _ : state) {
+                                   if (fresh) unlink(file.c_str());
+                                   write(file);
+                                 }
+                                 state.counters["goal"] = goal;
+                               })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+  benchmark::RegisterBenchmark(("floor:" + name).c_str(),
+                               [=](benchmark::State& state) {
+                                 const std::string target = scratchFolder() + "/" + name +
+                                                            ".target";
+                                 const std::string link = scratchFolder() + "/" + name + ".link";
+                                 // Google Benchmark calls this more than once: the link may be there.
+                                 unlink(link.c_str());
+                                 std::FILE* made = std::fopen(target.c_str(), "wb");
+                                 if (!made || symlink(target.c_str(), link.c_str()) != 0)
+                                   std::abort();
+                                 std::fclose(made);
+                                 QuietStdout quiet;
+                                 for (auto _ : state) {
+                                   if (fresh) unlink(target.c_str());
+                                   write(link);
+                                 }
+                               })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 }
 
 }  // namespace
@@ -113,8 +121,10 @@ int main(int argc, char** argv)
   addCase("WrittenColorFieldPng800", 1.2, [&](const std::string& n) { picture.writePNG(n); });
   addCase("WrittenFieldFile512", 2.5, [&](const std::string& n) { large.write(n); });
   addCase("WrittenFieldFile64", 6.0, [&](const std::string& n) { small.write(n); });
-  addCase("WrittenFieldFile64New", 1.1, [&](const std::string& n) { small.write(n); }, true);
-  addCase("WrittenColorFieldPng800New", 1.05, [&](const std::string& n) { picture.writePNG(n); }, true);
+  addCase(
+    "WrittenFieldFile64New", 1.1, [&](const std::string& n) { small.write(n); }, true);
+  addCase(
+    "WrittenColorFieldPng800New", 1.05, [&](const std::string& n) { picture.writePNG(n); }, true);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

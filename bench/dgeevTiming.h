@@ -36,7 +36,7 @@ inline void timeDgeev(benchmark::State& state, int n)
 {
   const std::vector<float> entries = randomEntries(size_t(n) * n, eigenSeed);
   std::vector<double> input(entries.size()), parts(2 * size_t(n)), left(entries.size()),
-      work(5 * size_t(n));
+    work(5 * size_t(n));
   const char jobvl = 'V', jobvr = 'N';
   const int lda = n, ldvl = n, ldvr = n, lwork = 5 * n;
   int info = 0;

@@ -43,7 +43,4 @@ void runOnce()
   endProgram(0);
 }
 
-void runEverytime()
-{
-  stepGrayScott(reaction);
-}
+void runEverytime() { stepGrayScott(reaction); }

@@ -70,7 +70,8 @@ class SCRATCH_BYTES {
 public:
   explicit SCRATCH_BYTES(std::int64_t count)
   {
-    if (count > smallValues) _large.resize(8 * static_cast<std::size_t>(std::min(count, chunkValues)));
+    if (count > smallValues)
+      _large.resize(8 * static_cast<std::size_t>(std::min(count, chunkValues)));
   }
   unsigned char* bytes() { return _large.empty() ? _small : _large.data(); }
 
@@ -140,7 +141,8 @@ ValuesRead readValues(std::FILE* file, std::int64_t count, std::unique_ptr<float
     }
     const std::int64_t wanted = std::min(chunkValues, capacity - done);
     const std::size_t got = std::fread(scratch, 8, static_cast<std::size_t>(wanted), file);
-    for (std::size_t i = 0; i < got; i++) read[done + i] = static_cast<float>(getDouble(scratch + 8 * i));
+    for (std::size_t i = 0; i < got; i++)
+      read[done + i] = static_cast<float>(getDouble(scratch + 8 * i));
     done += got;
     if (static_cast<std::int64_t>(got) < wanted) return {ValuesRead::endedEarly, done};
   }

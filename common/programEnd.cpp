@@ -15,12 +15,10 @@ void endProgram(int status)
   std::exit(status);
 }
 
-void failedAssertion(const char* expression, const char* function,
-                     const char* file, int line)
+void failedAssertion(const char* expression, const char* function, const char* file, int line)
 {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", file, line,
-               function, expression);
+  std::fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", file, line, function, expression);
   std::fflush(stderr);
   std::abort();
 }

@@ -27,12 +27,11 @@ using EndProgramHook = void (*)(int status);
 void setEndProgramHook(EndProgramHook hook);
 
 // Prints the failed-assertion report and aborts.
-[[noreturn]] void failedAssertion(const char* expression, const char* function,
-                                  const char* file, int line);
+[[noreturn]] void failedAssertion(const char* expression, const char* function, const char* file,
+                                  int line);
 
 #define TOOLKIT_ASSERT(expr) \
-  ((expr) ? static_cast<void>(0) \
-          : ::failedAssertion(#expr, __func__, __FILE_NAME__, __LINE__))
+  ((expr) ? static_cast<void>(0) : ::failedAssertion(#expr, __func__, __FILE_NAME__, __LINE__))
 
 #define PRINT_LOCATION_LINE() \
   (std::printf("%s %s %d : \n", __FILE_NAME__, __func__, __LINE__), std::fflush(stdout))

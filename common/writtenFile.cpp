@@ -126,7 +126,8 @@ bool closeWrittenFile(std::FILE* file, const char* filename, bool written, bool*
     std::lock_guard<std::mutex> lock(temporariesMutex);
     const auto entry = temporaries().find(file);
     if (entry != temporaries().end()) {
-      if (regular && entry->second.device == opened.st_dev && entry->second.inode == opened.st_ino) {
+      if (regular && entry->second.device == opened.st_dev &&
+          entry->second.inode == opened.st_ino) {
         temporary = entry->second.name;
         replaces = entry->second.replaces;
       }

@@ -50,7 +50,6 @@ bool isRegularFile(std::FILE* file);
 // written in place). A regular file opened some other way and not written
 // whole is removed by its name, but only while the name still leads to that
 // very file (not through a link).
-bool closeWrittenFile(std::FILE* file, const char* filename, bool written,
-                      bool* removed = nullptr);
+bool closeWrittenFile(std::FILE* file, const char* filename, bool written, bool* removed = nullptr);
 
 #endif

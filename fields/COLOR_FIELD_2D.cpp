@@ -28,13 +28,13 @@ void COLOR_FIELD_2D::readPNG(const std::string& filename)
 {
   imageFiles::PngImage image;
   switch (imageFiles::readPng(filename, image)) {
-  case imageFiles::PngRead::decoded: takeImage(image); return;
-  case imageFiles::PngRead::failed: return;
-  case imageFiles::PngRead::notOpened: endProgram(1);
-  case imageFiles::PngRead::unsupported:
-    PRINT_LOCATION_LINE();
-    std::printf(" PNG color type is unsupported! \n");
-    endProgram(1);
+    case imageFiles::PngRead::decoded: takeImage(image); return;
+    case imageFiles::PngRead::failed: return;
+    case imageFiles::PngRead::notOpened: endProgram(1);
+    case imageFiles::PngRead::unsupported:
+      PRINT_LOCATION_LINE();
+      std::printf(" PNG color type is unsupported! \n");
+      endProgram(1);
   }
 }
 
@@ -87,7 +87,8 @@ void COLOR_FIELD_2D::takeImage(const imageFiles::PngImage& image)
 
 namespace {
 template <typename SampleOf>
-std::vector<unsigned char> rgbBytes(const COLOR_FIELD_2D& field, imageFiles::RowOrder order, SampleOf sampleOf)
+std::vector<unsigned char> rgbBytes(const COLOR_FIELD_2D& field, imageFiles::RowOrder order,
+                                    SampleOf sampleOf)
 {
   const VEC3F* cells = field.data();
   return imageFiles::fieldImageBytes(field.xRes(), field.yRes(), 3, order,
@@ -112,15 +113,15 @@ void COLOR_FIELD_2D::writeJPG(const std::string& filename)
 {
   switch (imageFiles::writeJpeg(filename, _xRes, _yRes,
                                 rgbBytes(*this, imageFiles::RowOrder::topRowFirst, pngSample))) {
-  case imageFiles::JpegWrite::written: return;
-  case imageFiles::JpegWrite::notOpened:
-    PRINT_LOCATION_LINE();
-    std::printf(" Could not open file: %s\n", filename.c_str());
-    endProgram(1);
-  case imageFiles::JpegWrite::notWritten:
-    PRINT_LOCATION_LINE();
-    std::printf(" Could not write file: %s\n", filename.c_str());
-    endProgram(1);
+    case imageFiles::JpegWrite::written: return;
+    case imageFiles::JpegWrite::notOpened:
+      PRINT_LOCATION_LINE();
+      std::printf(" Could not open file: %s\n", filename.c_str());
+      endProgram(1);
+    case imageFiles::JpegWrite::notWritten:
+      PRINT_LOCATION_LINE();
+      std::printf(" Could not write file: %s\n", filename.c_str());
+      endProgram(1);
   }
 }
 

@@ -42,7 +42,9 @@
 
 #include <string>
 
-namespace imageFiles { struct PngImage; }
+namespace imageFiles {
+struct PngImage;
+}
 
 class COLOR_FIELD_2D : public GRID_2D<COLOR_FIELD_2D, VEC3F> {
 public:

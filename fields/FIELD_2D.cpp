@@ -21,8 +21,8 @@
 namespace {
 
 template <typename SampleOf>
-std::vector<unsigned char> grayBytes(const FIELD_2D& field, int channels, imageFiles::RowOrder order,
-                                     SampleOf sampleOf)
+std::vector<unsigned char> grayBytes(const FIELD_2D& field, int channels,
+                                     imageFiles::RowOrder order, SampleOf sampleOf)
 {
   const float* values = field.data();
   return imageFiles::fieldImageBytes(field.xRes(), field.yRes(), channels, order,
@@ -94,11 +94,13 @@ void FIELD_2D::read(const std::string& filename)
   } else {
     cells = static_cast<long long>(xRes) * yRes;
     if (xRes < 0 || yRes < 0 || cells > INT_MAX)
-      std::snprintf(problem, sizeof problem, " The header announces %d by %d cells, which no field can hold",
-                    xRes, yRes);
-    else if (binaryFile::readValues(file, cells, values).outcome != binaryFile::ValuesRead::complete)
-      std::snprintf(problem, sizeof problem, " The file holds fewer values than its header announces (%d by %d)",
-                    xRes, yRes);
+      std::snprintf(problem, sizeof problem,
+                    " The header announces %d by %d cells, which no field can hold", xRes, yRes);
+    else if (binaryFile::readValues(file, cells, values).outcome !=
+             binaryFile::ValuesRead::complete)
+      std::snprintf(problem, sizeof problem,
+                    " The file holds fewer values than its header announces (%d by %d)", xRes,
+                    yRes);
   }
   std::fclose(file);
 
@@ -135,12 +137,12 @@ void FIELD_2D::readPNG(const std::string& filename)
 {
   imageFiles::PngImage image;
   switch (imageFiles::readPng(filename, image)) {
-  case imageFiles::PngRead::decoded: break;
-  case imageFiles::PngRead::failed: return;
-  case imageFiles::PngRead::notOpened: endProgram(1);
-  case imageFiles::PngRead::unsupported:
-    std::printf(" PNG color type %d is unsupported! \n", image.colorType);
-    endProgram(1);
+    case imageFiles::PngRead::decoded: break;
+    case imageFiles::PngRead::failed: return;
+    case imageFiles::PngRead::notOpened: endProgram(1);
+    case imageFiles::PngRead::unsupported:
+      std::printf(" PNG color type %d is unsupported! \n", image.colorType);
+      endProgram(1);
   }
 
   float* fresh = newCells<float>(cellCount(image.width, image.height));
@@ -176,16 +178,17 @@ void FIELD_2D::writePNG(const std::string& filename)
 
 void FIELD_2D::writeJPG(const std::string& filename)
 {
-  switch (imageFiles::writeJpeg(filename, _xRes, _yRes,
-                                grayBytes(*this, 3, imageFiles::RowOrder::topRowFirst, pngSample))) {
-  case imageFiles::JpegWrite::written: return;
-  case imageFiles::JpegWrite::notOpened:
-    PRINT_LOCATION_LINE();
-    std::printf(" Could not open file: %s\n", filename.c_str());
-    endProgram(1);
-  case imageFiles::JpegWrite::notWritten:
-    PRINT_LOCATION_LINE();
-    std::printf(" Could not write file: %s\n", filename.c_str());
-    endProgram(1);
+  switch (
+    imageFiles::writeJpeg(filename, _xRes, _yRes,
+                          grayBytes(*this, 3, imageFiles::RowOrder::topRowFirst, pngSample))) {
+    case imageFiles::JpegWrite::written: return;
+    case imageFiles::JpegWrite::notOpened:
+      PRINT_LOCATION_LINE();
+      std::printf(" Could not open file: %s\n", filename.c_str());
+      endProgram(1);
+    case imageFiles::JpegWrite::notWritten:
+      PRINT_LOCATION_LINE();
+      std::printf(" Could not write file: %s\n", filename.c_str());
+      endProgram(1);
   }
 }

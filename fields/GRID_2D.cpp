@@ -22,13 +22,22 @@ GRID_2D<Field, Cell>::GRID_2D(const GRID_2D& other)
 }
 
 template <typename Field, typename Cell>
-GRID_2D<Field, Cell>::~GRID_2D() { releaseCells(); }
+GRID_2D<Field, Cell>::~GRID_2D()
+{
+  releaseCells();
+}
 
 template <typename Field, typename Cell>
-void GRID_2D<Field, Cell>::releaseCells() { fieldKernels::deleteCells(_data); }
+void GRID_2D<Field, Cell>::releaseCells()
+{
+  fieldKernels::deleteCells(_data);
+}
 
 template <typename Field, typename Cell>
-void GRID_2D<Field, Cell>::clear() { fieldKernels::fill(_data, _totalCells, 0.0f); }
+void GRID_2D<Field, Cell>::clear()
+{
+  fieldKernels::fill(_data, _totalCells, 0.0f);
+}
 
 template <typename Field, typename Cell>
 void GRID_2D<Field, Cell>::resizeAndWipe(int xRes, int yRes)
@@ -45,8 +54,8 @@ template <typename Field, typename Cell>
 GRID_2D<Field, Cell>& GRID_2D<Field, Cell>::operator=(const GRID_2D& input)
 {
   if (this == &input) return *this;
-  _data = fieldKernels::assignedCells(_data, input._xRes == _xRes && input._yRes == _yRes, input._data,
-                                      input._totalCells);
+  _data = fieldKernels::assignedCells(_data, input._xRes == _xRes && input._yRes == _yRes,
+                                      input._data, input._totalCells);
   _xRes = input._xRes;
   _yRes = input._yRes;
   _totalCells = input._totalCells;
@@ -114,7 +123,10 @@ Field& GRID_2D<Field, Cell>::operator/=(const Field& input)
 }
 
 template <typename Field, typename Cell>
-Cell GRID_2D<Field, Cell>::sum() { return fieldKernels::sum(_data, _totalCells); }
+Cell GRID_2D<Field, Cell>::sum()
+{
+  return fieldKernels::sum(_data, _totalCells);
+}
 
 template <typename Field, typename Cell>
 Cell GRID_2D<Field, Cell>::min()
@@ -131,7 +143,10 @@ Cell GRID_2D<Field, Cell>::max()
 }
 
 template <typename Field, typename Cell>
-void GRID_2D<Field, Cell>::normalize() { fieldKernels::normalize(_data, _totalCells); }
+void GRID_2D<Field, Cell>::normalize()
+{
+  fieldKernels::normalize(_data, _totalCells);
+}
 
 template <typename Field, typename Cell>
 Field& GRID_2D<Field, Cell>::abs()
@@ -193,7 +208,8 @@ template <typename Field, typename Cell>
 Field GRID_2D<Field, Cell>::differenceCopy(const Field& B) const
 {
   checkSameSize(B, "operator-=");
-  return withCells(fieldKernels::combinedCells(_data, B._data, _totalCells, fieldKernels::Difference{}));
+  return withCells(
+    fieldKernels::combinedCells(_data, B._data, _totalCells, fieldKernels::Difference{}));
 }
 
 // Both field classes are instantiated here, in the fields library, so that

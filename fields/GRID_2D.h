@@ -97,7 +97,8 @@ protected:
   GRID_2D() : _xRes(0), _yRes(0), _totalCells(0), _data(nullptr) {}
   GRID_2D(int xRes, int yRes);
   GRID_2D(const GRID_2D& other);
-  GRID_2D(GRID_2D&& other) noexcept
+  GRID_2D(GRID_2D&& other)
+  noexcept
     : _xRes(other._xRes), _yRes(other._yRes), _totalCells(other._totalCells), _data(other._data)
   {
     other.becomeEmpty();

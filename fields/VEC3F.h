@@ -29,18 +29,49 @@ public:
   // restricted to pointers, so that VEC3F(0) still means the zero vector
   // rather than an ambiguous null pointer (a literal 0 is an int, never a
   // deduced pointer).
-  template <typename Pointer, typename = std::enable_if_t<std::is_pointer_v<Pointer> &&
-                                                         std::is_convertible_v<Pointer, const float*>>>
-  VEC3F(Pointer p) : x(p[0]), y(p[1]), z(p[2]) {}
+  template <typename Pointer,
+            typename = std::enable_if_t<std::is_pointer_v<Pointer> &&
+                                        std::is_convertible_v<Pointer, const float*>>>
+  VEC3F(Pointer p) : x(p[0]), y(p[1]), z(p[2])
+  {
+  }
   VEC3F(const VEC3F&) = default;
 
   VEC3F& operator=(const VEC3F&) = default;
-  VEC3F& operator=(float v) { x = y = z = v; return *this; }
+  VEC3F& operator=(float v)
+  {
+    x = y = z = v;
+    return *this;
+  }
 
-  VEC3F& operator+=(const VEC3F& v) { x += v.x; y += v.y; z += v.z; return *this; }
-  VEC3F& operator-=(const VEC3F& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-  VEC3F& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-  VEC3F& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+  VEC3F& operator+=(const VEC3F& v)
+  {
+    x += v.x;
+    y += v.y;
+    z += v.z;
+    return *this;
+  }
+  VEC3F& operator-=(const VEC3F& v)
+  {
+    x -= v.x;
+    y -= v.y;
+    z -= v.z;
+    return *this;
+  }
+  VEC3F& operator*=(float s)
+  {
+    x *= s;
+    y *= s;
+    z *= s;
+    return *this;
+  }
+  VEC3F& operator/=(float s)
+  {
+    x /= s;
+    y /= s;
+    z /= s;
+    return *this;
+  }
 
   float& operator[](int index) { return this->*component(index); }
   const float& operator[](int index) const { return this->*component(index); }
@@ -54,7 +85,9 @@ public:
   {
     const float m = magnitudeSq();
     const float d = (m > 0.0f && m < 1.0f) ? std::sqrt(m) : 1.0f;
-    x /= d; y /= d; z /= d;
+    x /= d;
+    y /= d;
+    z /= d;
   }
 
   static VEC3F fabs(const VEC3F& v)
@@ -77,13 +110,22 @@ private:
 static_assert(sizeof(VEC3F) == 3 * sizeof(float), "VEC3F must be three packed floats");
 static_assert(std::is_standard_layout<VEC3F>::value, "VEC3F must be standard layout");
 
-inline VEC3F operator+(const VEC3F& a, const VEC3F& b) { return VEC3F(a.x + b.x, a.y + b.y, a.z + b.z); }
-inline VEC3F operator-(const VEC3F& a, const VEC3F& b) { return VEC3F(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline VEC3F operator+(const VEC3F& a, const VEC3F& b)
+{
+  return VEC3F(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+inline VEC3F operator-(const VEC3F& a, const VEC3F& b)
+{
+  return VEC3F(a.x - b.x, a.y - b.y, a.z - b.z);
+}
 inline VEC3F operator-(const VEC3F& a) { return VEC3F(-a.x, -a.y, -a.z); }
 inline VEC3F operator*(const VEC3F& a, float s) { return VEC3F(a.x * s, a.y * s, a.z * s); }
 inline VEC3F operator*(float s, const VEC3F& a) { return VEC3F(s * a.x, s * a.y, s * a.z); }
 inline VEC3F operator/(const VEC3F& a, float s) { return VEC3F(a.x / s, a.y / s, a.z / s); }
-inline float operator*(const VEC3F& a, const VEC3F& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+inline float operator*(const VEC3F& a, const VEC3F& b)
+{
+  return (a.x * b.x + a.y * b.y) + a.z * b.z;
+}
 
 inline std::ostream& operator<<(std::ostream& out, const VEC3F& v)
 {

@@ -51,12 +51,21 @@ constexpr int floatsPerCell()
 }
 
 template <typename Cell>
-float* floatsOf(Cell* cells) { return reinterpret_cast<float*>(cells); }
+float* floatsOf(Cell* cells)
+{
+  return reinterpret_cast<float*>(cells);
+}
 template <typename Cell>
-const float* floatsOf(const Cell* cells) { return reinterpret_cast<const float*>(cells); }
+const float* floatsOf(const Cell* cells)
+{
+  return reinterpret_cast<const float*>(cells);
+}
 
 template <typename Cell>
-std::size_t floatCount(int cells) { return static_cast<std::size_t>(cells) * floatsPerCell<Cell>(); }
+std::size_t floatCount(int cells)
+{
+  return static_cast<std::size_t>(cells) * floatsPerCell<Cell>();
+}
 
 // Storage for `count` cells, not initialised.
 template <typename Cell>
@@ -66,7 +75,10 @@ Cell* newCells(int count)
 }
 
 template <typename Cell>
-void deleteCells(Cell* cells) { ::operator delete[](cells); }
+void deleteCells(Cell* cells)
+{
+  ::operator delete[](cells);
+}
 
 template <typename Cell>
 void fill(Cell* cells, int count, float value)
@@ -172,22 +184,42 @@ Cell* combinedCells(const Cell* a, const Cell* b, int count, Op op)
 }
 
 // The operations, float by float.
-struct Times { float s; float operator()(float c) const { return c * s; } };
+struct Times {
+  float s;
+  float operator()(float c) const { return c * s; }
+};
 // A true division, never a multiplication by the reciprocal.
-struct Over { float s; float operator()(float c) const { return c / s; } };
-struct Plus { float s; float operator()(float c) const { return c + s; } };
-struct Magnitude { float operator()(float c) const { return std::fabs(c); } };
+struct Over {
+  float s;
+  float operator()(float c) const { return c / s; }
+};
+struct Plus {
+  float s;
+  float operator()(float c) const { return c + s; }
+};
+struct Magnitude {
+  float operator()(float c) const { return std::fabs(c); }
+};
 // (natural logarithm of c) times 1 / ln(base).
-struct Logarithm { float r; float operator()(float c) const { return std::log(c) * r; } };
+struct Logarithm {
+  float r;
+  float operator()(float c) const { return std::log(c) * r; }
+};
 // First the offset is subtracted, then the scale multiplies.
 struct Rescale {
   float lo, scale;
   float operator()(float c) const { return (c - lo) * scale; }
 };
 
-struct Sum { float operator()(float c, float d) const { return c + d; } };
-struct Difference { float operator()(float c, float d) const { return c - d; } };
-struct Product { float operator()(float c, float d) const { return c * d; } };
+struct Sum {
+  float operator()(float c, float d) const { return c + d; }
+};
+struct Difference {
+  float operator()(float c, float d) const { return c - d; }
+};
+struct Product {
+  float operator()(float c, float d) const { return c * d; }
+};
 // The quotient with the guard of the field division: c / d when |d|,
 // widened to double, is strictly above 1e-6; otherwise 0 (also for a NaN
 // divisor). The float nearest 1e-6 lies below it, and floats widen exactly,
@@ -203,7 +235,8 @@ static_assert(1e-6f < 1e-6, "the guard's float form relies on 1e-6f lying below 
 // min() and max(): a failure is reported as the assertion it stands for,
 // under the operation's name, with the caller's file and line.
 template <typename Field>
-void checkSizesAs(const char* operation, const Field& A, const Field& input, const char* file, int line)
+void checkSizesAs(const char* operation, const Field& A, const Field& input, const char* file,
+                  int line)
 {
   if (!(input.xRes() == A.xRes())) failedAssertion("input.xRes() == _xRes", operation, file, line);
   if (!(input.yRes() == A.yRes())) failedAssertion("input.yRes() == _yRes", operation, file, line);
@@ -227,8 +260,14 @@ Cell sum(const Cell* cells, int count)
 
 // A NaN never replaces the value found so far; of equal values (0 and -0)
 // the first one stays.
-inline void keepSmaller(float& result, float c) { if (c < result) result = c; }
-inline void keepLarger(float& result, float c) { if (c > result) result = c; }
+inline void keepSmaller(float& result, float c)
+{
+  if (c < result) result = c;
+}
+inline void keepLarger(float& result, float c)
+{
+  if (c > result) result = c;
+}
 inline void keepSmaller(VEC3F& result, const VEC3F& c)
 {
   keepSmaller(result.x, c.x);

@@ -28,11 +28,11 @@ void printLine(const char* line)
 int channelsOf(int colorType)
 {
   switch (colorType) {
-  case PNG_COLOR_TYPE_GRAY: return 1;
-  case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-  case PNG_COLOR_TYPE_RGB: return 3;
-  case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-  default: return 0;
+    case PNG_COLOR_TYPE_GRAY: return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 0;
   }
 }
 
@@ -142,7 +142,8 @@ bool decodePng(PngReadJob* job)
   job->height = png_get_image_height(job->png, job->info);
   job->colorType = png_get_color_type(job->png, job->info);
   job->fileImageBits = static_cast<std::uint64_t>(job->width) * job->height *
-                       png_get_bit_depth(job->png, job->info) * png_get_channels(job->png, job->info);
+                       png_get_bit_depth(job->png, job->info) *
+                       png_get_channels(job->png, job->info);
   // The fields read one byte per sample: wider and narrower samples are
   // brought to 8 bits by libpng, so that a file saved by any tool loads.
   if (png_get_bit_depth(job->png, job->info) == 16) png_set_scale_16(job->png);
@@ -208,8 +209,8 @@ bool encodePng(PngWriteJob* job)
     printLine("[write_png_file] Error during writing header");
     return false;
   }
-  png_set_IHDR(job->png, job->info, job->width, job->height, 8, job->colorType,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_set_IHDR(job->png, job->info, job->width, job->height, 8, job->colorType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_write_info(job->png, job->info);
 
   if (setjmp(png_jmpbuf(job->png))) {
@@ -245,11 +246,11 @@ void abandonJpeg(void* context)
 const char* pngColorTypeLine(int colorType)
 {
   switch (colorType) {
-  case PNG_COLOR_TYPE_GRAY: return " PNG color type is gray";
-  case PNG_COLOR_TYPE_RGB: return " PNG color type is RGB";
-  case PNG_COLOR_TYPE_GRAY_ALPHA: return " PNG color type is gray with alpha";
-  case PNG_COLOR_TYPE_RGB_ALPHA: return " PNG color type is RGB with alpha";
-  default: return nullptr;
+    case PNG_COLOR_TYPE_GRAY: return " PNG color type is gray";
+    case PNG_COLOR_TYPE_RGB: return " PNG color type is RGB";
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return " PNG color type is gray with alpha";
+    case PNG_COLOR_TYPE_RGB_ALPHA: return " PNG color type is RGB with alpha";
+    default: return nullptr;
   }
 }
 
@@ -262,7 +263,8 @@ PngRead readPng(const std::string& filename, PngImage& image, bool regularFileOn
   PngReadJob job = {};
   job.filename = filename.c_str();
   const char* refused = nullptr;
-  job.file = regularFileOnly ? openRegularFile(job.filename, &refused) : std::fopen(job.filename, "rb");
+  job.file = regularFileOnly ? openRegularFile(job.filename, &refused)
+                             : std::fopen(job.filename, "rb");
   if (refused) {
     std::printf("[read_png_file] File %s is %s, not a regular file\n", job.filename, refused);
     std::fflush(stdout);
@@ -337,10 +339,11 @@ JpegWrite writeJpeg(const std::string& filename, int width, int height,
   JpegTarget target = {file, filename.c_str()};
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
   unsigned char* const pixels = const_cast<unsigned char*>(rgb.data());
-  compressRgbJpeg(file, width, height, 100,
-                  [pixels, rowBytes](JDIMENSION k) { return pixels + k * rowBytes; },
-                  abandonJpeg, &target);
-  return closeWrittenFile(file, filename.c_str(), true) ? JpegWrite::written : JpegWrite::notWritten;
+  compressRgbJpeg(
+    file, width, height, 100, [pixels, rowBytes](JDIMENSION k) { return pixels + k * rowBytes; },
+    abandonJpeg, &target);
+  return closeWrittenFile(file, filename.c_str(), true) ? JpegWrite::written
+                                                        : JpegWrite::notWritten;
 }
 
 void writePpm(const std::string& filename, int width, int height,

@@ -37,7 +37,10 @@ inline const float* componentTable()
 {
   static const struct Table {
     float component[256];
-    Table() { for (int s = 0; s < 256; s++) component[s] = componentOf(static_cast<unsigned char>(s)); }
+    Table()
+    {
+      for (int s = 0; s < 256; s++) component[s] = componentOf(static_cast<unsigned char>(s));
+    }
   } table;
   return table.component;
 }
@@ -48,10 +51,10 @@ template <typename F>
 void withChannels(int channels, F f)
 {
   switch (channels) {
-  case 1: f(std::integral_constant<int, 1>()); break;
-  case 2: f(std::integral_constant<int, 2>()); break;
-  case 3: f(std::integral_constant<int, 3>()); break;
-  default: f(std::integral_constant<int, 4>()); break;
+    case 1: f(std::integral_constant<int, 1>()); break;
+    case 2: f(std::integral_constant<int, 2>()); break;
+    case 3: f(std::integral_constant<int, 3>()); break;
+    default: f(std::integral_constant<int, 4>()); break;
   }
 }
 

@@ -66,7 +66,9 @@ ssize_t readCursor(void* cookie, char* buffer, size_t wanted)
 int seekCursor(void* cookie, off64_t* offset, int whence)
 {
   Cursor* c = static_cast<Cursor*>(cookie);
-  const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off64_t(c->position) : off64_t(c->size);
+  const off64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? off64_t(c->position)
+                                            : off64_t(c->size);
   const off64_t target = base + *offset;
   if (target < 0) return -1;
   c->position = std::min(size_t(target), c->size);
@@ -114,13 +116,14 @@ std::FILE* inputStream(const uint8_t* data, size_t size, bool seekable)
 
 int32_t int32At(const uint8_t* bytes)
 {
-  return static_cast<int32_t>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                              uint32_t(bytes[3]) << 24);
+  return static_cast<int32_t>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
+                              uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
 }
 
 uint32_t bigEndian32At(const uint8_t* bytes)
 {
-  return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+  return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 |
+         uint32_t(bytes[3]);
 }
 
 double doubleAt(const uint8_t* bytes)

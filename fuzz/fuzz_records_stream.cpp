@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   bool inStep = true;
   for (int read = 0; read < 15; read++) {
     const bool matrix = (choices >> (read + 1) & 1) != 0;
-    const ExpectedRecord record = inStep ? recordAt(stream, length, offset, matrix) : ExpectedRecord();
+    const ExpectedRecord record = inStep ? recordAt(stream, length, offset, matrix)
+                                         : ExpectedRecord();
     const Snapshot before = matrix ? snapshotOf(m) : snapshotOf(v);
     const int endStatus = endStatusOf([&] { matrix ? m.read(file) : v.read(file); });
     FUZZ_CHECK(endStatus == -1);

@@ -47,8 +47,10 @@ public:
     if (chosen != nullptr && *chosen != '\0') return;
     _saved = openblas_get_num_threads();
     const int wanted = n < largeMatrix ? 1 : std::min(_saved, largeMatrixThreads);
-    if (wanted != _saved) openblas_set_num_threads(wanted);
-    else _saved = 0;
+    if (wanted != _saved)
+      openblas_set_num_threads(wanted);
+    else
+      _saved = 0;
 #else
     static_cast<void>(n);
 #endif
@@ -86,7 +88,7 @@ MATRIX::MATRIX(int rows, int cols) : _rows(rows), _cols(cols), _values(allocateE
 }
 
 MATRIX::MATRIX(int rows, int cols, float* data)
-    : _rows(rows), _cols(cols), _values(allocateEntries(rows, cols))
+  : _rows(rows), _cols(cols), _values(allocateEntries(rows, cols))
 {
   std::copy(data, data + entries(), _values);
 }
@@ -94,7 +96,7 @@ MATRIX::MATRIX(int rows, int cols, float* data)
 MATRIX::MATRIX(const char* filename) : _rows(0), _cols(0), _values(nullptr) { read(filename); }
 
 MATRIX::MATRIX(const MATRIX& m)
-    : _rows(m._rows), _cols(m._cols), _values(allocateEntries(m._rows, m._cols))
+  : _rows(m._rows), _cols(m._cols), _values(allocateEntries(m._rows, m._cols))
 {
   std::copy(m._values, m._values + entries(), _values);
 }

@@ -31,13 +31,13 @@ VECTOR::VECTOR(VECTOR&& v) noexcept : _size(v._size), _values(v._values)
 }
 
 VECTOR::VECTOR(const std::vector<float>& v)
-    : _size(static_cast<int>(v.size())), _values(new float[v.size()])
+  : _size(static_cast<int>(v.size())), _values(new float[v.size()])
 {
   std::copy(v.begin(), v.end(), _values);
 }
 
 VECTOR::VECTOR(const std::vector<int>& v)
-    : _size(static_cast<int>(v.size())), _values(new float[v.size()])
+  : _size(static_cast<int>(v.size())), _values(new float[v.size()])
 {
   for (int i = 0; i < _size; i++) _values[i] = static_cast<float>(v[i]);
 }

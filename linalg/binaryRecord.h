@@ -21,15 +21,15 @@ inline bool readEntries(std::FILE* file, std::int64_t count, std::unique_ptr<flo
 {
   const binaryFile::ValuesRead read = binaryFile::readValues(file, count, entries);
   switch (read.outcome) {
-  case binaryFile::ValuesRead::complete: return true;
-  case binaryFile::ValuesRead::tooFewLeft:
-    problem = "its count announces " + std::to_string(count) + " entries but only " +
-              std::to_string(read.found) + " follow";
-    return false;
-  case binaryFile::ValuesRead::endedEarly:
-    problem = "only " + std::to_string(read.found) + " of its " + std::to_string(count) +
-              " entries follow";
-    return false;
+    case binaryFile::ValuesRead::complete: return true;
+    case binaryFile::ValuesRead::tooFewLeft:
+      problem = "its count announces " + std::to_string(count) + " entries but only " +
+                std::to_string(read.found) + " follow";
+      return false;
+    case binaryFile::ValuesRead::endedEarly:
+      problem = "only " + std::to_string(read.found) + " of its " + std::to_string(count) +
+                " entries follow";
+      return false;
   }
   return false;
 }

@@ -119,10 +119,7 @@ void COMPRESSION_POOL::startWorkers()
   for (int k = 0; k < _threads; k++) _workers.emplace_back([this, k] { work(k); });
 }
 
-bool COMPRESSION_POOL::abandonedByFork() const
-{
-  return !_workers.empty() && _owner != getpid();
-}
+bool COMPRESSION_POOL::abandonedByFork() const { return !_workers.empty() && _owner != getpid(); }
 
 // Worker k takes a frame only while more than k frames wait: one worker
 // does the work while it keeps up with the capture, on one core with warm
@@ -147,8 +144,8 @@ void COMPRESSION_POOL::work(int k)
     hold.unlock();
 
     size_t bytes = 0;
-    const bool compressed =
-        compressBottomUpFrame(job.pixels.get(), job.width, job.height, &mine, &bytes, message);
+    const bool compressed = compressBottomUpFrame(job.pixels.get(), job.width, job.height, &mine,
+                                                  &bytes, message);
     std::vector<unsigned char> jpeg;
     if (compressed) jpeg.assign(mine.begin(), mine.begin() + static_cast<ptrdiff_t>(bytes));
 
@@ -175,7 +172,8 @@ void COMPRESSION_POOL::store(size_t index, std::vector<unsigned char>&& jpeg)
     if (_fixed + _settledBytes + cost > _budget) {
       _full = true;
       _kept = _settled;
-      for (size_t i = _settled; i < _frames.size(); i++) std::vector<unsigned char>().swap(_frames[i].jpeg);
+      for (size_t i = _settled; i < _frames.size(); i++)
+        std::vector<unsigned char>().swap(_frames[i].jpeg);
       break;
     }
     _settledBytes += cost;

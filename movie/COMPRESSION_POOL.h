@@ -119,7 +119,7 @@ private:
   size_t _settled = 0;        // frames counted against the budget
   uint64_t _settledBytes = 0;
   uint64_t _budget = UINT64_MAX, _fixed = 0, _perFrame = 0;
-  bool _full = false;         // frames from _kept on are dropped
+  bool _full = false;  // frames from _kept on are dropped
   size_t _kept = 0;
   std::string _failure;
 };

@@ -23,7 +23,10 @@ public:
   }
   void u32(uint32_t value) { put(value, 4); }
   // Characters alone, no terminating zero.
-  void text(const char* characters) { bytes.insert(bytes.end(), characters, characters + std::strlen(characters)); }
+  void text(const char* characters)
+  {
+    bytes.insert(bytes.end(), characters, characters + std::strlen(characters));
+  }
   // A counted string: its length byte, then its characters.
   void counted(const char* characters)
   {
@@ -80,23 +83,23 @@ void identityMatrix(FIELDS& out)
 void mvhd(FIELDS& out, uint32_t n)  // 108 bytes
 {
   out.atom("mvhd", [&] {
-    out.u8(0);             // version
-    out.u24(0);            // flags
-    out.u32(0);            // creation time
-    out.u32(0);            // modification time
-    out.u32(30);           // time scale
-    out.u32(n);            // duration
-    out.u32(0x00010000);   // preferred rate 1.0
-    out.u16(0x0100);       // preferred volume 1.0
-    out.zeros(10);         // reserved
+    out.u8(0);            // version
+    out.u24(0);           // flags
+    out.u32(0);           // creation time
+    out.u32(0);           // modification time
+    out.u32(30);          // time scale
+    out.u32(n);           // duration
+    out.u32(0x00010000);  // preferred rate 1.0
+    out.u16(0x0100);      // preferred volume 1.0
+    out.zeros(10);        // reserved
     identityMatrix(out);
-    out.u32(0);            // preview time
-    out.u32(0);            // preview duration
-    out.u32(0);            // poster time
-    out.u32(0);            // selection time
-    out.u32(n);            // selection duration
-    out.u32(0);            // current time
-    out.u32(2);            // next track ID
+    out.u32(0);  // preview time
+    out.u32(0);  // preview duration
+    out.u32(0);  // poster time
+    out.u32(0);  // selection time
+    out.u32(n);  // selection duration
+    out.u32(0);  // current time
+    out.u32(2);  // next track ID
   });
 }
 
@@ -104,17 +107,17 @@ void tkhd(FIELDS& out, uint32_t n, int width, int height)  // 92 bytes
 {
   out.atom("tkhd", [&] {
     out.u8(0);
-    out.u24(0x00000F);     // enabled, in movie, in preview, in poster
-    out.u32(0);            // creation time
-    out.u32(0);            // modification time
-    out.u32(1);            // track ID
-    out.u32(0);            // reserved
-    out.u32(n);            // duration
-    out.zeros(8);          // reserved
-    out.u16(0);            // layer
-    out.u16(0);            // alternate group
-    out.u16(0x0100);       // volume 1.0
-    out.u16(0);            // reserved
+    out.u24(0x00000F);  // enabled, in movie, in preview, in poster
+    out.u32(0);         // creation time
+    out.u32(0);         // modification time
+    out.u32(1);         // track ID
+    out.u32(0);         // reserved
+    out.u32(n);         // duration
+    out.zeros(8);       // reserved
+    out.u16(0);         // layer
+    out.u16(0);         // alternate group
+    out.u16(0x0100);    // volume 1.0
+    out.u16(0);         // reserved
     identityMatrix(out);
     // 16.16; -1 (no frame) lands as FF FF 00 00.
     out.u32(static_cast<uint32_t>(width) * 65536u);
@@ -126,8 +129,8 @@ void edts(FIELDS& out)  // 24 bytes: an empty edit list
 {
   out.atom("edts", [&] {
     out.atom("elst", [&] {
-      out.u32(0);          // version and flags
-      out.u32(0);          // number of entries
+      out.u32(0);  // version and flags
+      out.u32(0);  // number of entries
     });
   });
 }
@@ -137,12 +140,12 @@ void mdhd(FIELDS& out, uint32_t n)  // 32 bytes
   out.atom("mdhd", [&] {
     out.u8(0);
     out.u24(0);
-    out.u32(0);            // creation time
-    out.u32(0);            // modification time
-    out.u32(30);           // time scale
-    out.u32(n);            // duration
-    out.u16(0);            // language
-    out.u16(0xFFFF);       // quality
+    out.u32(0);       // creation time
+    out.u32(0);       // modification time
+    out.u32(30);      // time scale
+    out.u32(n);       // duration
+    out.u16(0);       // language
+    out.u16(0xFFFF);  // quality
   });
 }
 
@@ -154,9 +157,9 @@ void hdlr(FIELDS& out, const char* typeAndSubtype, const char* name)
     out.u8(0);
     out.u24(0);
     out.text(typeAndSubtype);
-    out.u32(0);            // component manufacturer
-    out.u32(0);            // component flags
-    out.u32(0);            // component flags mask
+    out.u32(0);  // component manufacturer
+    out.u32(0);  // component flags
+    out.u32(0);  // component flags mask
     out.counted(name);
   });
 }
@@ -166,8 +169,8 @@ void vmhd(FIELDS& out)  // 20 bytes
   out.atom("vmhd", [&] {
     out.u8(0);
     out.u24(0x000001);
-    out.u16(0x0040);       // graphics mode: dither copy
-    out.u16(0x8000);       // operation color red, green, blue
+    out.u16(0x0040);  // graphics mode: dither copy
+    out.u16(0x8000);  // operation color red, green, blue
     out.u16(0x8000);
     out.u16(0x8000);
   });
@@ -177,11 +180,11 @@ void dinf(FIELDS& out)  // 36 bytes
 {
   out.atom("dinf", [&] {
     out.atom("dref", [&] {
-      out.u32(0);          // version and flags
-      out.u32(1);          // number of entries
+      out.u32(0);  // version and flags
+      out.u32(1);  // number of entries
       out.atom("alis", [&] {
         out.u8(0);
-        out.u24(0x000001); // the media data is in this same file
+        out.u24(0x000001);  // the media data is in this same file
       });
     });
   });
@@ -190,57 +193,57 @@ void dinf(FIELDS& out)  // 36 bytes
 void stsd(FIELDS& out, int width, int height)  // 102 bytes
 {
   out.atom("stsd", [&] {
-    out.u32(0);            // version and flags
-    out.u32(1);            // number of entries
+    out.u32(0);  // version and flags
+    out.u32(1);  // number of entries
     // The one sample description, 86 bytes.
     out.u32(86);
-    out.text("jpeg");      // data format
-    out.zeros(6);          // reserved
-    out.u16(1);            // data reference index
-    out.u16(0);            // version
-    out.u16(0);            // revision level
-    out.text("lnux");      // vendor
-    out.u32(100);          // temporal quality
-    out.u32(258);          // spatial quality
+    out.text("jpeg");  // data format
+    out.zeros(6);      // reserved
+    out.u16(1);        // data reference index
+    out.u16(0);        // version
+    out.u16(0);        // revision level
+    out.text("lnux");  // vendor
+    out.u32(100);      // temporal quality
+    out.u32(258);      // spatial quality
     out.u16(static_cast<uint16_t>(width));
     out.u16(static_cast<uint16_t>(height));
-    out.u32(0x00480000);   // horizontal resolution 72.0
-    out.u32(0x00480000);   // vertical resolution 72.0
-    out.u32(0);            // data size
-    out.u16(1);            // frame count
+    out.u32(0x00480000);                 // horizontal resolution 72.0
+    out.u32(0x00480000);                 // vertical resolution 72.0
+    out.u32(0);                          // data size
+    out.u16(1);                          // frame count
     out.counted("Quicktime for Linux");  // compressor name, 32 bytes in all
     out.zeros(12);
-    out.u16(24);           // depth
-    out.u16(0xFFFF);       // color table ID: none
+    out.u16(24);      // depth
+    out.u16(0xFFFF);  // color table ID: none
   });
 }
 
 void stts(FIELDS& out, uint32_t n)  // 24 bytes
 {
   out.atom("stts", [&] {
-    out.u32(0);            // version and flags
-    out.u32(1);            // number of entries
-    out.u32(n);            // sample count
-    out.u32(1);            // sample duration
+    out.u32(0);  // version and flags
+    out.u32(1);  // number of entries
+    out.u32(n);  // sample count
+    out.u32(1);  // sample duration
   });
 }
 
 void stsc(FIELDS& out)  // 28 bytes: every frame is a chunk of its own
 {
   out.atom("stsc", [&] {
-    out.u32(0);            // version and flags
-    out.u32(1);            // number of entries
-    out.u32(1);            // first chunk
-    out.u32(1);            // samples per chunk
-    out.u32(1);            // sample description ID
+    out.u32(0);  // version and flags
+    out.u32(1);  // number of entries
+    out.u32(1);  // first chunk
+    out.u32(1);  // samples per chunk
+    out.u32(1);  // sample description ID
   });
 }
 
 void stsz(FIELDS& out, const std::vector<uint32_t>& sampleSizes)  // 20 + 4n bytes
 {
   out.atom("stsz", [&] {
-    out.u32(0);            // version and flags
-    out.u32(0);            // sample size: they vary
+    out.u32(0);  // version and flags
+    out.u32(0);  // sample size: they vary
     out.u32(static_cast<uint32_t>(sampleSizes.size()));
     for (uint32_t size : sampleSizes) out.u32(size);
   });
@@ -249,7 +252,7 @@ void stsz(FIELDS& out, const std::vector<uint32_t>& sampleSizes)  // 20 + 4n byt
 void stco(FIELDS& out, const std::vector<uint32_t>& sampleSizes)  // 16 + 4n bytes
 {
   out.atom("stco", [&] {
-    out.u32(0);            // version and flags
+    out.u32(0);  // version and flags
     out.u32(static_cast<uint32_t>(sampleSizes.size()));
     // The streams lie back to back after the "mdat" header.
     uint32_t offset = 8;

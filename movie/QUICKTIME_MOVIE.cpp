@@ -170,15 +170,14 @@ void QUICKTIME_MOVIE::leaveOut(int width, int height, const char* why)
 {
   // Every display pass brings a frame, so a run of left-out frames of one
   // size and one cause is reported once.
-  if (!_leavingOut || width != _leftOutWidth || height != _leftOutHeight ||
-      why != _leftOutWhy) {
+  if (!_leavingOut || width != _leftOutWidth || height != _leftOutHeight || why != _leftOutWhy) {
     if (why != nullptr)
       std::printf(" Frame of %d x %d left out of the movie: %s.\n", width, height, why);
     else if (width <= 0 || height <= 0)
       std::printf(" Empty frame of %d x %d left out of the movie.\n", width, height);
     else
-      std::printf(" Frame of %d x %d left out of the movie, whose frames are %d x %d.\n",
-                  width, height, _width, _height);
+      std::printf(" Frame of %d x %d left out of the movie, whose frames are %d x %d.\n", width,
+                  height, _width, _height);
     std::fflush(stdout);
   }
   _leavingOut = true;
@@ -193,7 +192,8 @@ void QUICKTIME_MOVIE::reportFullMovie()
   if (!_compression->full(&kept) || _fullReported) return;
   _fullReported = true;
   std::printf(" The movie is full at %zu frames and takes no more: its file would pass 4 GiB,"
-              " the most that its 32-bit sizes and offsets can describe.\n", kept);
+              " the most that its 32-bit sizes and offsets can describe.\n",
+              kept);
   std::fflush(stdout);
 }
 
@@ -205,8 +205,8 @@ unsigned char* QUICKTIME_MOVIE::frameBuffer(int width, int height)
   // empty image; a window resized during a capture gives frames that do not
   // fit the movie. Both are left out.
   const bool empty = width <= 0 || height <= 0;
-  const bool fits = !empty && ((_width == -1 && _height == -1) ||
-                               (width == _width && height == _height));
+  const bool fits = !empty &&
+                    ((_width == -1 && _height == -1) || (width == _width && height == _height));
   if (!fits) {
     leaveOut(width, height, nullptr);
     return nullptr;

@@ -106,7 +106,7 @@ DecodedImage decodeImage(const std::string& path)
   if (decoded.status != 0) return image;
   std::istringstream in(decoded.out);
   in >> image.format >> image.mode >> image.width >> image.height >> image.bitDepth >>
-      image.colorType >> image.interlace;
+    image.colorType >> image.interlace;
   std::string samplesLine;
   std::getline(in, samplesLine);
   std::getline(in, samplesLine);

@@ -42,7 +42,7 @@ struct DecodedImage {
   int bitDepth = -1;
   int colorType = -1;
   int interlace = -1;
-  std::vector<int> samples;  // top row first, channels interleaved
+  std::vector<int> samples;       // top row first, channels interleaved
   int jpegLargestQuantizer = -1;  // 1 at quality 100
   bool jpegBaseline = false;
 };

@@ -31,15 +31,15 @@ const int H = 47;
 int window = 0;
 
 struct Rect {
-  int x, y, w, h;          // OpenGL window coordinates, y from the bottom
-  unsigned char r, g, b;   // 0 or 255: exact in an 8-bit framebuffer
+  int x, y, w, h;         // OpenGL window coordinates, y from the bottom
+  unsigned char r, g, b;  // 0 or 255: exact in an 8-bit framebuffer
 };
 
 const unsigned char background[3] = {0, 0, 255};
 const Rect rects[] = {
-    {0, 0, 20, 10, 255, 0, 0},    // bottom left: red
-    {41, 37, 20, 10, 0, 255, 0},  // top right: green
-    {25, 20, 5, 3, 255, 255, 255},
+  {0, 0, 20, 10, 255, 0, 0},    // bottom left: red
+  {41, 37, 20, 10, 0, 255, 0},  // top right: green
+  {25, 20, 5, 3, 255, 255, 255},
 };
 
 // Clears to the background and fills the rectangles, each exactly, through
@@ -89,7 +89,8 @@ bool holds(const QUICKTIME_MOVIE& movie, int frame, const Bytes& picture)
 // Index of the first differing pixel, as "column x, row y (from the top)".
 std::string firstDifference(const Bytes& a, const Bytes& b, int width)
 {
-  if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+  if (a.size() != b.size())
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
   for (size_t i = 0; i < a.size(); i++)
     if (a[i] != b[i]) {
       const size_t p = i / 3;
@@ -122,8 +123,11 @@ bool backBufferIs(int width, int height)
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
   glReadPixels(0, 0, width + 1, height + 1, GL_RGB, GL_UNSIGNED_BYTE, read.data());
-  auto cleared = [&](int x, int y) { return read[3 * (static_cast<size_t>(y) * (width + 1) + x)] == 255; };
-  return cleared(width - 1, height - 1) && !cleared(width, height - 1) && !cleared(width - 1, height);
+  auto cleared = [&](int x, int y) {
+    return read[3 * (static_cast<size_t>(y) * (width + 1) + x)] == 255;
+  };
+  return cleared(width - 1, height - 1) && !cleared(width, height - 1) &&
+         !cleared(width - 1, height);
 }
 
 void resizeAndSettle(int width, int height)
@@ -133,14 +137,16 @@ void resizeAndSettle(int width, int height)
   wantHeight = height;
   glutReshapeWindow(width, height);
   // Drivers look at the window's size again on a viewport change or a swap.
-  processEventsUntil([] {
-    if (glutGet(GLUT_WINDOW_WIDTH) != wantWidth || glutGet(GLUT_WINDOW_HEIGHT) != wantHeight)
+  processEventsUntil(
+    [] {
+      if (glutGet(GLUT_WINDOW_WIDTH) != wantWidth || glutGet(GLUT_WINDOW_HEIGHT) != wantHeight)
+        return false;
+      glViewport(0, 0, wantWidth, wantHeight);
+      if (backBufferIs(wantWidth, wantHeight)) return true;
+      glutSwapBuffers();
       return false;
-    glViewport(0, 0, wantWidth, wantHeight);
-    if (backBufferIs(wantWidth, wantHeight)) return true;
-    glutSwapBuffers();
-    return false;
-  }, 10);
+    },
+    10);
   ASSERT_EQ(glutGet(GLUT_WINDOW_WIDTH), width);
   ASSERT_EQ(glutGet(GLUT_WINDOW_HEIGHT), height);
   ASSERT_TRUE(backBufferIs(width, height)) << "the back buffer never took the window's size";
@@ -175,8 +181,10 @@ TEST_F(QUICKTIME_MOVIE_GL, AddFrameGLCapturesTheDrawnPictureTopRowFirst)
 // and the frame is right under every alignment.
 TEST_F(QUICKTIME_MOVIE_GL, AddFrameGLRestoresReadBufferAndPackAlignment)
 {
-  const struct { GLenum readBuffer; GLint alignment; } cases[] = {
-      {GL_FRONT, 4}, {GL_FRONT, 8}, {GL_BACK, 2}, {GL_BACK, 1}};
+  const struct {
+    GLenum readBuffer;
+    GLint alignment;
+  } cases[] = {{GL_FRONT, 4}, {GL_FRONT, 8}, {GL_BACK, 2}, {GL_BACK, 1}};
   QUICKTIME_MOVIE movie;
   const Bytes expected = expectedPicture();
   int frame = 0;
@@ -248,13 +256,12 @@ TEST_F(QUICKTIME_MOVIE_GL, FrameAfterAResizeIsLeftOutAndCaptureGoesOn)
     Kind kind;
     const char* message;
   } cases[] = {
-      {"settled", SETTLED,
-       " Frame of 40 x 30 left out of the movie, whose frames are 61 x 47.\n"},
-      {"lagging buffers", LAGGING_BUFFERS,
-       " Frame of 61 x 47 left out of the movie: the window's buffers had not yet taken its new"
-       " size.\n"},
-      {"lagging viewport", LAGGING_VIEWPORT,
-       " Frame of 61 x 47 left out of the movie: it was drawn for the window's old size.\n"},
+    {"settled", SETTLED, " Frame of 40 x 30 left out of the movie, whose frames are 61 x 47.\n"},
+    {"lagging buffers", LAGGING_BUFFERS,
+     " Frame of 61 x 47 left out of the movie: the window's buffers had not yet taken its new"
+     " size.\n"},
+    {"lagging viewport", LAGGING_VIEWPORT,
+     " Frame of 61 x 47 left out of the movie: it was drawn for the window's old size.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,8 +1,8 @@
 // A movie recorded through the viewer's own display pass, in the viewer's
 // 800 by 800 window, played back frame for frame by ffmpeg.
 #include "glFrame.h"
-#include "viewer.h"
 #include "test_QUICKTIME_MOVIE_support.h"
+#include "viewer.h"
 
 #include <GL/glut.h>
 #include <gtest/gtest.h>
@@ -33,7 +33,8 @@ Bytes drawnPicture()
 {
   const Frame frame;
   Bytes pixels;
-  for (int k = 0; k < 800; k++) pixels.insert(pixels.end(), frame.row(799 - k), frame.row(799 - k) + 2400);
+  for (int k = 0; k < 800; k++)
+    pixels.insert(pixels.end(), frame.row(799 - k), frame.row(799 - k) + 2400);
   return pixels;
 }
 
@@ -66,7 +67,8 @@ TEST(QUICKTIME_MOVIE_viewer, RecordedMoviePlaysFrameForFrame)
 
   // Each captured frame is the picture of its own pass.
   for (int i = 0; i < frames; i++)
-    EXPECT_TRUE(movie.frameJpeg(i) == movietest::referenceJpeg(drawn[i], 800, 800)) << "frame " << i;
+    EXPECT_TRUE(movie.frameJpeg(i) == movietest::referenceJpeg(drawn[i], 800, 800))
+      << "frame " << i;
 
   const std::string path = "QUICKTIME_MOVIE_viewer_" + std::to_string(getpid()) + ".mov";
   testing::internal::CaptureStdout();
@@ -74,8 +76,9 @@ TEST(QUICKTIME_MOVIE_viewer, RecordedMoviePlaysFrameForFrame)
   EXPECT_EQ(testing::internal::GetCapturedStdout(), " Writing movie " + path + "... done.\n");
 
   const CommandResult probe = runCommand(
-      "ffprobe -v error -count_frames -select_streams v -show_entries "
-      "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" + path + "'");
+    "ffprobe -v error -count_frames -select_streams v -show_entries "
+    "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" +
+    path + "'");
   EXPECT_EQ(probe.status, 0) << probe.err;
   EXPECT_EQ(probe.out, "mjpeg,800,800,30/1," + std::to_string(frames) + "\n");
 
@@ -87,7 +90,7 @@ TEST(QUICKTIME_MOVIE_viewer, RecordedMoviePlaysFrameForFrame)
     EXPECT_GT(movietest::psnr(decoded[i], drawn[i]), 35.0) << "frame " << i;
     if (i > 0) {
       EXPECT_GT(movietest::psnr(decoded[i], drawn[i]), movietest::psnr(decoded[i], drawn[i - 1]))
-          << "frame " << i << " is nearer the frame before it";
+        << "frame " << i << " is nearer the frame before it";
     }
     // Cell (x, y) covers pixels 8x to 8x + 7 from the left and rows 8y to
     // 8y + 7 from the bottom; JPEG keeps the smooth field close.

@@ -13,7 +13,10 @@ namespace {
 
 // A distinct color per cell, each channel a multiple of 1/255 so it survives
 // the 8-bit framebuffer exactly.
-Pixel cellColor(int x, int y) { return Pixel{(unsigned char)(x * 2), (unsigned char)(y * 2), (unsigned char)((x + y) % 256)}; }
+Pixel cellColor(int x, int y)
+{
+  return Pixel{(unsigned char)(x * 2), (unsigned char)(y * 2), (unsigned char)((x + y) % 256)};
+}
 
 void paintDistinctCells(COLOR_FIELD_2D& f)
 {

@@ -25,9 +25,9 @@ int stoppedFrames = 0;
 std::chrono::steady_clock::time_point stoppedSince;
 
 // The script, in idle cycles from the first display on.
-const int startTime = 20;    // 'a' pressed
+const int startTime = 20;  // 'a' pressed
 const int startCapture = 30;
-const int stopTime = 60;     // 'a' pressed again
+const int stopTime = 60;  // 'a' pressed again
 const int leaveLoop = 80;
 
 bool projectionIsIdentity()
@@ -55,7 +55,7 @@ void countingDisplay()
   displays++;
   if (animate && everytimeCalls > 0) {
     EXPECT_EQ(everytimeCalls - stepsAtLastDisplay, 1)
-        << "display " << displays << " does not show exactly one new step";
+      << "display " << displays << " does not show exactly one new step";
   }
   stepsAtLastDisplay = everytimeCalls;
   const int framesBefore = movie.totalFrames();
@@ -140,7 +140,7 @@ TEST(ViewerHooks, RunOnceBeforeTheLoopAndOneStepPerIdleCycleWhileAnimating)
   // time stopped gave frames at 30 a second of the time they took (the
   // first at once).
   const double stoppedSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedSince).count();
+    std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedSince).count();
   EXPECT_EQ(runningFrames, stopTime - startCapture);
   EXPECT_GE(stoppedFrames, 1);
   EXPECT_LE(stoppedFrames, 1 + static_cast<int>(30 * stoppedSeconds) + 1);

@@ -68,13 +68,15 @@ void expectWindowShows(const COLOR_FIELD_2D& f, const std::string& what)
       Pixel want{0, 0, 0};
       if (inPicture) {
         const VEC3F& c = f(cx, cy);
-        want = Pixel{static_cast<unsigned char>(c.x * 255 + 0.5f), static_cast<unsigned char>(c.y * 255 + 0.5f),
+        want = Pixel{static_cast<unsigned char>(c.x * 255 + 0.5f),
+                     static_cast<unsigned char>(c.y * 255 + 0.5f),
                      static_cast<unsigned char>(c.z * 255 + 0.5f)};
       }
       const bool ok = inPicture ? got == want : isBackground(got);
       if (!ok && wrong++ < 5)
         ADD_FAILURE() << what << ": pixel " << x << ", " << y << " is " << got << ", want "
-                      << (inPicture ? "cell " + std::to_string(cx) + ", " + std::to_string(cy) : "the background");
+                      << (inPicture ? "cell " + std::to_string(cx) + ", " + std::to_string(cy)
+                                    : "the background");
     }
   EXPECT_EQ(wrong, 0) << what << ": pixels that do not show the field";
 }
@@ -93,13 +95,16 @@ TEST_F(ViewerUpload, EachNewSizeShowsTheWholeNewField)
 {
   // Bigger, smaller, other aspect ratios both ways, and back: each field
   // follows a field of another size in the same texture.
-  const struct { int xs, ys; } sizes[] = {{100, 100}, {400, 400}, {50, 50}, {200, 100},
-                                          {100, 200}, {800, 800}, {160, 80}, {100, 100}};
+  const struct {
+    int xs, ys;
+  } sizes[] = {{100, 100}, {400, 400}, {50, 50},  {200, 100},
+               {100, 200}, {800, 800}, {160, 80}, {100, 100}};
   int generation = 0;
   for (const auto& s : sizes) {
     const COLOR_FIELD_2D f = distinctField(s.xs, s.ys, generation++);
     show(f);
-    expectWindowShows(f, std::to_string(s.xs) + " by " + std::to_string(s.ys) + " after the size before");
+    expectWindowShows(f, std::to_string(s.xs) + " by " + std::to_string(s.ys) +
+                           " after the size before");
   }
 }
 
@@ -162,7 +167,8 @@ TEST_F(ViewerUpload, ComponentsOutsideZeroToOneClampAfterEveryUpload)
   show(distinctField(50, 50, 0));
   COLOR_FIELD_2D f(100, 100);
   for (int pass = 0; pass < 2; pass++) {
-    for (int i = 0; i < f.totalCells(); i++) f[i] = VEC3F(1.7f + pass, -0.3f - pass, pass ? -5.0f : 9.0f);
+    for (int i = 0; i < f.totalCells(); i++)
+      f[i] = VEC3F(1.7f + pass, -0.3f - pass, pass ? -5.0f : 9.0f);
     show(f);
     const Pixel p = Frame().at(400, 400);
     EXPECT_EQ(p, (Pixel{255, 0, static_cast<unsigned char>(pass ? 0 : 255)})) << "pass " << pass;
@@ -189,7 +195,8 @@ TEST_F(ViewerUpload, AFieldGLCannotHoldLeavesThePictureAndTheNextOneShows)
     while (glGetError() != GL_NO_ERROR) {}
     glColor4f(0, 0, 1, 1);
     drawScene();
-    expectWindowShows(before, "after a field of " + std::to_string(f.xRes()) + " by " + std::to_string(f.yRes()));
+    expectWindowShows(before, "after a field of " + std::to_string(f.xRes()) + " by " +
+                                std::to_string(f.yRes()));
   }
 
   const COLOR_FIELD_2D after = distinctField(100, 100, 6);

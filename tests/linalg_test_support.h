@@ -21,12 +21,13 @@
 // Exact comparison: -0 and +0 differ, NaN equals NaN.
 inline bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-inline void expectEntries(const VECTOR& v, const std::vector<float>& expected, const std::string& what)
+inline void expectEntries(const VECTOR& v, const std::vector<float>& expected,
+                          const std::string& what)
 {
   ASSERT_EQ(v.size(), int(expected.size())) << what;
   for (int i = 0; i < v.size(); i++)
     EXPECT_TRUE(sameBits(v[i], expected[i]))
-        << what << ": entry " << i << " is " << v[i] << ", want " << expected[i];
+      << what << ": entry " << i << " is " << v[i] << ", want " << expected[i];
 }
 
 // A matrix from its rows.
@@ -48,7 +49,7 @@ inline void expectMatrix(const MATRIX& m, const std::vector<std::vector<float>>&
   for (int r = 0; r < m.rows(); r++)
     for (int c = 0; c < cols; c++)
       EXPECT_TRUE(sameBits(m(r, c), rows[r][c]))
-          << what << ": entry (" << r << ", " << c << ") is " << m(r, c) << ", want " << rows[r][c];
+        << what << ": entry (" << r << ", " << c << ") is " << m(r, c) << ", want " << rows[r][c];
 }
 
 inline std::string fileBytes(const std::string& path)
@@ -66,14 +67,24 @@ inline void writeBytes(const std::string& path, const std::string& bytes)
 }
 
 // Pieces of a record as the format defines them (little-endian host).
-inline std::string int32Bytes(int32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
-inline std::string doubleBytes(double value) { return std::string(reinterpret_cast<const char*>(&value), 8); }
+inline std::string int32Bytes(int32_t value)
+{
+  return std::string(reinterpret_cast<const char*>(&value), 4);
+}
+inline std::string doubleBytes(double value)
+{
+  return std::string(reinterpret_cast<const char*>(&value), 8);
+}
 
 // Whether `T t = 0;` compiles. A literal 0 is also a null pointer, so a type
 // with an implicit constructor from a pointer may accept it.
-template <typename T> void acceptCopy(T);
-template <typename T, typename = void> struct initialisableFromZero : std::false_type {};
 template <typename T>
-struct initialisableFromZero<T, std::void_t<decltype(acceptCopy<T>(0))>> : std::true_type {};
+void acceptCopy(T);
+template <typename T, typename = void>
+struct initialisableFromZero : std::false_type {
+};
+template <typename T>
+struct initialisableFromZero<T, std::void_t<decltype(acceptCopy<T>(0))>> : std::true_type {
+};
 
 #endif

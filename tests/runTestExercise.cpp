@@ -17,7 +17,8 @@ namespace {
 void paint(long long step)
 {
   const int w = field.xRes(), h = field.yRes();
-  const int bx = static_cast<int>((3 * step) % (w - 1)), by = static_cast<int>((2 * step) % (h - 1));
+  const int bx = static_cast<int>((3 * step) % (w - 1)),
+            by = static_cast<int>((2 * step) % (h - 1));
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {
       const bool block = x >= bx && x < bx + 2 && y >= by && y < by + 2;

@@ -40,8 +40,8 @@ CommandResult runCommand(const std::string& command)
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
   pid_t child = -1;
-  const int spawned =
-      posix_spawn(&child, "/bin/sh", &actions, nullptr, const_cast<char**>(arguments), environ);
+  const int spawned = posix_spawn(&child, "/bin/sh", &actions, nullptr,
+                                  const_cast<char**>(arguments), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);
@@ -116,7 +116,7 @@ const long testProcess = long(getpid());
 std::string tempPath(const std::string& suffix)
 {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  const std::string test =
-      info ? std::string(info->test_suite_name()) + "_" + info->name() : std::string("outside_a_test");
+  const std::string test = info ? std::string(info->test_suite_name()) + "_" + info->name()
+                                : std::string("outside_a_test");
   return testing::TempDir() + test + "_" + std::to_string(testProcess) + "_" + suffix;
 }

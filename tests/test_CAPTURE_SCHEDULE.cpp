@@ -67,17 +67,17 @@ TEST(CAPTURE_SCHEDULE, RunningTimeGivesOneFramePerKStepsHoweverTheDisplaysFall)
     int every;
     long long steps;
     double skip;
-  } cases[] = {{1, 120, 0}, {4, 120, 0}, {4, 121, 0.3}, {1, 200, 0.5}, {7, 100, 0.6}, {3, 2, 0.2},
-               {1, 1, 0.9}};
+  } cases[] = {{1, 120, 0},   {4, 120, 0}, {4, 121, 0.3}, {1, 200, 0.5},
+               {7, 100, 0.6}, {3, 2, 0.2}, {1, 1, 0.9}};
   for (const auto& c : cases)
     for (unsigned seed = 1; seed <= 3; seed++) {
       const long long start = 1000 + seed;
       const std::vector<long long> shown = runningCapture(c.every, start, c.steps, c.skip, seed);
       ASSERT_EQ(static_cast<long long>(shown.size()), c.steps / c.every)
-          << "every " << c.every << ", " << c.steps << " steps, skip " << c.skip;
+        << "every " << c.every << ", " << c.steps << " steps, skip " << c.skip;
       for (size_t i = 0; i < shown.size(); i++)
         EXPECT_EQ(shown[i], start + static_cast<long long>(i + 1) * c.every)
-            << "frame " << i << ", every " << c.every;
+          << "frame " << i << ", every " << c.every;
     }
 }
 
@@ -126,7 +126,9 @@ TEST(CAPTURE_SCHEDULE, StoppedTimeGivesThirtyFramesASecondWhateverTheDisplayRate
     double interval;  // between displays
     int least, most;  // frames in 2 s
   } cases[] = {
-    {1.0 / 1000, 60, 61}, {1.0 / 150, 58, 61}, {1.0 / 61, 58, 61},
+    {1.0 / 1000, 60, 61},
+    {1.0 / 150, 58, 61},
+    {1.0 / 61, 58, 61},
     // A display slower than the clock gives a frame at every pass.
     {1.0 / 20, 40, 40},
   };

@@ -42,9 +42,9 @@ void expectCells(const COLOR_FIELD_2D& f, int xRes, int yRes, const std::vector<
     const float got[3] = {f[i].x, f[i].y, f[i].z};
     const float want[3] = {expected[i].x, expected[i].y, expected[i].z};
     for (int c = 0; c < 3; c++)
-      EXPECT_TRUE(sameBits(got[c], want[c])) << what << ": cell (" << i % xRes << ", " << i / xRes
-                                             << ") component " << c << " is " << got[c] << ", want "
-                                             << want[c];
+      EXPECT_TRUE(sameBits(got[c], want[c]))
+        << what << ": cell (" << i % xRes << ", " << i / xRes << ") component " << c << " is "
+        << got[c] << ", want " << want[c];
   }
 }
 
@@ -71,7 +71,8 @@ TEST(COLOR_FIELD_2D, ReadPngFlipsRowsAndWritePngGivesThemBack)
   COLOR_FIELD_2D f(100, 100);
   EXPECT_EQ(printedBy([&] { f.readPNG(input); }),
             " Reading in PNG file " + input + "\n PNG color type is RGB\n");
-  expectCells(f, 2, 2, {VEC3F(0, 0, 1), VEC3F(1, 1, 1), VEC3F(1, 0, 0), VEC3F(0, 1, 0)}, "2 by 2 RGB");
+  expectCells(f, 2, 2, {VEC3F(0, 0, 1), VEC3F(1, 1, 1), VEC3F(1, 0, 0), VEC3F(0, 1, 0)},
+              "2 by 2 RGB");
 
   const std::string output = folder.path("out.png");
   EXPECT_EQ(printedBy([&] { f.writePNG(output); }), " Writing out PNG file " + output + "\n");
@@ -105,14 +106,18 @@ TEST(COLOR_FIELD_2D, TryReadPngReadsAsReadPngDoesAndReportsFailureInstead)
   const std::string missing = folder.path("missing.png");
   for (const std::string& name : {palette, missing}) {
     COLOR_FIELD_2D f = fieldOf(2, 1, {VEC3F(1, 2, 3), VEC3F(4, 5, 6)});
-    const ChildEnd fatal = runInChild([&] { COLOR_FIELD_2D g; g.readPNG(name); });
+    const ChildEnd fatal = runInChild([&] {
+      COLOR_FIELD_2D g;
+      g.readPNG(name);
+    });
     EXPECT_EQ(fatal.status, 1) << name << ": readPNG still ends the program";
     const std::string output = printedBy([&] { ok = f.tryReadPNG(name); });
     EXPECT_FALSE(ok) << name;
     // The location line names the function and line that printed it.
     const std::regex location("COLOR_FIELD_2D\\.cpp (tryReadPNG|readPNG) [0-9]+ : ");
-    EXPECT_EQ(std::regex_replace(output, location, "LOCATION"), std::regex_replace(fatal.out, location, "LOCATION"))
-        << name;
+    EXPECT_EQ(std::regex_replace(output, location, "LOCATION"),
+              std::regex_replace(fatal.out, location, "LOCATION"))
+      << name;
     expectCells(f, 2, 1, {VEC3F(1, 2, 3), VEC3F(4, 5, 6)}, name);
   }
 }
@@ -123,10 +128,17 @@ TEST(COLOR_FIELD_2D, WritePngThatRunsOutOfSpaceReportsAndLeavesNoFile)
   ScratchFolder folder;
   // A file size limit makes the writes fail part way, as a full disk does.
   // It holds for the child's captured output too, which stays below it.
-  struct Case { const char* name; int side; rlim_t limit; const char* message; };
+  struct Case {
+    const char* name;
+    int side;
+    rlim_t limit;
+    const char* message;
+  };
   const Case cases[] = {
-    {"large image, limit hit while writing rows", 64, 1000, "[write_png_file] Error during writing bytes"},
-    {"small image, limit hit when the file is closed", 8, 150, "[write_png_file] Error during end of write"},
+    {"large image, limit hit while writing rows", 64, 1000,
+     "[write_png_file] Error during writing bytes"},
+    {"small image, limit hit when the file is closed", 8, 150,
+     "[write_png_file] Error during end of write"},
   };
   for (const Case& c : cases) {
     const std::string name = folder.path("limited.png");
@@ -151,7 +163,11 @@ TEST(COLOR_FIELD_2D, WriteJpgStoresTheFlippedFieldAtQuality100)
   // Four flat blocks of 32 by 32 cells. The compressor halves the chroma
   // resolution, so the decoder blends colors across block edges: cells
   // within two of an edge are left out of the comparison.
-  struct Block { int x0, y0; VEC3F color; int r, g, b; };
+  struct Block {
+    int x0, y0;
+    VEC3F color;
+    int r, g, b;
+  };
   const Block blocks[] = {
     {0, 0, VEC3F(1.7f, 0.5f, -0.2f), 255, 127, 0},
     {32, 0, VEC3F(0, 0, 1), 0, 0, 255},

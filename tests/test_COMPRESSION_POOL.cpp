@@ -67,11 +67,11 @@ TEST(COMPRESSION_POOL, TakingABufferWaitsWhileTooManyAreOut)
     // A wrong pool hands the buffer over at once; a right one is still
     // waiting after this bound.
     EXPECT_EQ(next.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
-        << "a buffer was given past the bound";
+      << "a buffer was given past the bound";
     pool.giveBack(out.back());
     out.pop_back();
     ASSERT_EQ(next.wait_for(std::chrono::seconds(20)), std::future_status::ready)
-        << "still waiting after a buffer came back";
+      << "still waiting after a buffer came back";
     out.push_back(next.get());
     EXPECT_EQ(out.back() != nullptr, true);
     EXPECT_EQ(pool.rawBuffersHeld(), 2 * threads);
@@ -102,13 +102,16 @@ TEST(COMPRESSION_POOL, BudgetEndsTheMovieAtTheFirstFrameThatDoesNotFit)
   uint64_t cost[5];
   for (int i = 0; i < 5; i++) cost[i] = referenceJpeg(topDownFrame(W, H, i), W, H).size() + 8;
   const uint64_t fixed = 100;
-  const struct { uint64_t budget; size_t kept; } cases[] = {
-      {fixed + cost[0] + cost[1] + cost[2], 3},
-      {fixed + cost[0] + cost[1] + cost[2] - 1, 2},
-      {fixed + cost[0] - 1, 0}};
+  const struct {
+    uint64_t budget;
+    size_t kept;
+  } cases[] = {{fixed + cost[0] + cost[1] + cost[2], 3},
+               {fixed + cost[0] + cost[1] + cost[2] - 1, 2},
+               {fixed + cost[0] - 1, 0}};
   for (const auto& c : cases) {
     for (int threads : {1, 4}) {
-      SCOPED_TRACE("budget " + std::to_string(c.budget) + ", " + std::to_string(threads) + " workers");
+      SCOPED_TRACE("budget " + std::to_string(c.budget) + ", " + std::to_string(threads) +
+                   " workers");
       COMPRESSION_POOL pool(threads);
       pool.setBudget(c.budget, fixed, 8);
       for (int i = 0; i < 5; i++) {
@@ -165,7 +168,8 @@ TEST(COMPRESSION_POOL, LibjpegErrorIsKeptAndTheWorkersGoOn)
   pool.queue(buffer, 70000, 1);
   ASSERT_EQ(pool.frames(), 1u);
   EXPECT_NE(pool.failure().find("Maximum supported image dimension is 65500 pixels"),
-            std::string::npos) << pool.failure();
+            std::string::npos)
+    << pool.failure();
   EXPECT_TRUE(pool.jpeg(0).empty());
   // The next frame reuses the refused frame's buffer, which is large enough.
   queueTestFrame(pool, 40, 30, 3);
@@ -183,12 +187,12 @@ TEST(COMPRESSION_POOL, ForkedChildSeesThePoolAbandoned)
   ASSERT_EQ(working.frames(), 1u);
   EXPECT_FALSE(working.abandonedByFork());
   EXPECT_EXIT(
-      {
-        // A pool whose workers never started is the child's own to use.
-        const bool right = working.abandonedByFork() && !idle.abandonedByFork();
-        std::exit(right ? 0 : 3);
-      },
-      testing::ExitedWithCode(0), "");
+    {
+      // A pool whose workers never started is the child's own to use.
+      const bool right = working.abandonedByFork() && !idle.abandonedByFork();
+      std::exit(right ? 0 : 3);
+    },
+    testing::ExitedWithCode(0), "");
   EXPECT_FALSE(working.abandonedByFork());
   EXPECT_EQ(working.frames(), 1u);
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #ifdef LINALG_OPENBLAS
-#include <dlfcn.h>
 #include <cstdlib>
+#include <dlfcn.h>
 
 extern "C" int openblas_get_num_threads(void);
 
@@ -24,7 +24,8 @@ static std::vector<int>* requestedThreadCounts = nullptr;
 extern "C" void openblas_set_num_threads(int threads)
 {
   using Setter = void (*)(int);
-  static const Setter openblas = reinterpret_cast<Setter>(dlsym(RTLD_NEXT, "openblas_set_num_threads"));
+  static const Setter openblas = reinterpret_cast<Setter>(
+    dlsym(RTLD_NEXT, "openblas_set_num_threads"));
   if (requestedThreadCounts != nullptr) requestedThreadCounts->push_back(threads);
   openblas(threads);
 }
@@ -59,15 +60,17 @@ void expectColumnUpToSign(const MATRIX& m, int j, const std::vector<float>& expe
     if (std::fabs(expected[i]) > std::fabs(expected[largest])) largest = i;
   const float sign = (m(largest, j) < 0) == (expected[largest] < 0) ? 1.0f : -1.0f;
   for (int i = 0; i < m.rows(); i++)
-    EXPECT_NEAR(m(i, j), sign * expected[i], 1e-6)
-        << what << ": column " << j << ", entry " << i;
+    EXPECT_NEAR(m(i, j), sign * expected[i], 1e-6) << what << ": column " << j << ", entry " << i;
 }
 
 TEST(EIGENPAIR, OrderedByValue)
 {
-  struct Case { float left, right; bool less; };
+  struct Case {
+    float left, right;
+    bool less;
+  };
   const Case cases[] = {
-    {1, 2, true}, {2, 1, false}, {1, 1, false}, {-0.0f, 0, false},
+    {1, 2, true},    {2, 1, false},   {1, 1, false},     {-0.0f, 0, false},
     {NaN, 1, false}, {1, NaN, false}, {NaN, NaN, false},
   };
   for (const Case& c : cases) {
@@ -96,7 +99,9 @@ TEST(EIGENPAIR, KnownDecompositions)
     std::vector<std::vector<float>> columns;
   };
   const Case cases[] = {
-    {"diag(3, 1, 2)", matrixOf({{3, 0, 0}, {0, 1, 0}, {0, 0, 2}}), {1, 2, 3},
+    {"diag(3, 1, 2)",
+     matrixOf({{3, 0, 0}, {0, 1, 0}, {0, 0, 2}}),
+     {1, 2, 3},
      {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}},
     // Right eigenvectors of the matrix as stored row by row.
     {"[[1, 2], [0, 3]]", matrixOf({{1, 2}, {0, 3}}), {1, 3}, {{1, 0}, {r, r}}},
@@ -110,7 +115,8 @@ TEST(EIGENPAIR, KnownDecompositions)
     for (int i = 0; i < d.values.size(); i++)
       EXPECT_NEAR(d.values[i], c.values[i], 1e-6) << c.name << ": eigenvalue " << i;
     ASSERT_EQ(d.vectors.cols(), int(c.columns.size())) << c.name;
-    for (int j = 0; j < d.vectors.cols(); j++) expectColumnUpToSign(d.vectors, j, c.columns[j], c.name);
+    for (int j = 0; j < d.vectors.cols(); j++)
+      expectColumnUpToSign(d.vectors, j, c.columns[j], c.name);
   }
 }
 
@@ -139,8 +145,8 @@ TEST(EIGENPAIR, NonSquareMatrixIsReportedAndOutputsStay)
   A.eigensystem(values, vectors);
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(testing::internal::RE::FullMatch(
-      printed, "MATRIX\\.cpp eigensystem [0-9]+ : \n Matrix must be square to get eigenvalues! \n"))
-      << printed;
+    printed, "MATRIX\\.cpp eigensystem [0-9]+ : \n Matrix must be square to get eigenvalues! \n"))
+    << printed;
   ASSERT_EQ(values.size(), 5);
   for (int i = 0; i < 5; i++) EXPECT_EQ(values[i], i + 1) << "entry " << i;
   ASSERT_EQ(vectors.rows(), 1);
@@ -151,7 +157,11 @@ TEST(EIGENPAIR, NonSquareMatrixIsReportedAndOutputsStay)
 
 TEST(EIGENPAIR, OutputsTakeTheMatrixSize)
 {
-  struct Case { const char* name; VECTOR values; MATRIX vectors; };
+  struct Case {
+    const char* name;
+    VECTOR values;
+    MATRIX vectors;
+  };
   Case cases[] = {
     {"empty outputs", VECTOR(), MATRIX()},
     {"larger outputs", VECTOR(9), MATRIX(4, 7)},
@@ -202,8 +212,9 @@ TEST(EIGENPAIR, NonFiniteEntriesAreRefusedWithoutEndingTheProgram)
   for (float bad : {NaN, std::numeric_limits<float>::infinity()}) {
     const Decomposition d = decompose(matrixOf({{1, 2, 3}, {4, bad, 6}, {7, 8, 9}}));
     EXPECT_TRUE(testing::internal::RE::FullMatch(
-        d.printed, "MATRIX\\.cpp eigensystem [0-9]+ : \n eigenvalue solver bombed!\n Error value: -4\n"))
-        << bad << ": " << d.printed;
+      d.printed,
+      "MATRIX\\.cpp eigensystem [0-9]+ : \n eigenvalue solver bombed!\n Error value: -4\n"))
+      << bad << ": " << d.printed;
     ASSERT_EQ(d.values.size(), 3);
     ASSERT_EQ(d.vectors.rows(), 3);
     ASSERT_EQ(d.vectors.cols(), 3);
@@ -218,10 +229,10 @@ TEST(EIGENPAIR, ResultsBeyondSinglePrecisionAreReported)
   // float holds; [[1e38, 1e38], [1e38, 1e38]] has 2e38, which one does.
   const Decomposition over = decompose(matrixOf({{3e38f, 3e38f}, {3e38f, 3e38f}}));
   EXPECT_TRUE(testing::internal::RE::FullMatch(
-      over.printed,
-      "MATRIX\\.cpp eigensystem [0-9]+ : \n Eigenvalues or eigenvectors overflow single precision! \n"
-      " Error value: 3\n"))
-      << over.printed;
+    over.printed,
+    "MATRIX\\.cpp eigensystem [0-9]+ : \n Eigenvalues or eigenvectors overflow single precision! \n"
+    " Error value: 3\n"))
+    << over.printed;
   ASSERT_EQ(over.values.size(), 2);
   ASSERT_EQ(over.vectors.rows(), 2);
   ASSERT_EQ(over.vectors.cols(), 2);
@@ -277,7 +288,8 @@ TEST(EIGENPAIR, RandomMatricesSatisfyTheirEigenEquation)
       for (int i = 0; i < n * n; i++) frobenius += double(A.data()[i]) * A.data()[i];
       frobenius = std::sqrt(frobenius);
       for (int i = 0; i < n; i++) trace += A(i, i);
-      const std::string what = std::string(symmetric ? "symmetric " : "general ") + std::to_string(n);
+      const std::string what = std::string(symmetric ? "symmetric " : "general ") +
+                               std::to_string(n);
 
       const Decomposition d = decompose(A);
       EXPECT_EQ(d.printed, " Error value: 0\n") << what;
@@ -301,7 +313,8 @@ TEST(EIGENPAIR, RandomMatricesSatisfyTheirEigenEquation)
           std::vector<double> residual(n);
           for (int i = 0; i < n; i++) residual[i] = Av[i] - double(d.values[j]) * v[i];
           EXPECT_NEAR(length(v), 1, 1e-5) << what << ": column " << j;
-          EXPECT_LT(length(residual), tolerance) << what << ": eigenvalue " << j << " = " << d.values[j];
+          EXPECT_LT(length(residual), tolerance)
+            << what << ": eigenvalue " << j << " = " << d.values[j];
           realPairs++;
           continue;
         }
@@ -341,7 +354,12 @@ TEST(EIGENPAIR, OpenBLASThreadsFollowTheMatrixSize)
   const int before = openblas_get_num_threads();
   const char* chosen = std::getenv("OPENBLAS_NUM_THREADS");
   const std::string userChoice = chosen ? chosen : "";
-  struct Case { int n; int threads; bool userChose; std::vector<int> requested; };
+  struct Case {
+    int n;
+    int threads;
+    bool userChose;
+    std::vector<int> requested;
+  };
   const Case cases[] = {
     {60, 3, false, {1, 3}},
     {60, 1, false, {}},

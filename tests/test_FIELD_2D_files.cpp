@@ -47,11 +47,12 @@ void expectValues(const FIELD_2D& f, int xRes, int yRes, const std::vector<float
 void expectLocationLine(const std::string& line, const std::string& function)
 {
   EXPECT_TRUE(std::regex_match(line, std::regex("FIELD_2D\\.cpp " + function + " [0-9]+ : ")))
-      << "location line of " << function << ": " << line;
+    << "location line of " << function << ": " << line;
 }
 
 // A field file made byte by byte: the two counts, then `values` doubles.
-std::vector<unsigned char> fieldFile(std::int32_t xRes, std::int32_t yRes, const std::vector<double>& values)
+std::vector<unsigned char> fieldFile(std::int32_t xRes, std::int32_t yRes,
+                                     const std::vector<double>& values)
 {
   std::vector<unsigned char> bytes;
   auto put = [&](const void* p, int n) {
@@ -66,7 +67,8 @@ std::vector<unsigned char> fieldFile(std::int32_t xRes, std::int32_t yRes, const
 
 TEST(FIELD_2D, WriteGivesTheFieldFileAndReadRestoresItExactly)
 {
-  const std::vector<float> values = {0.1f, -2.5f, 1e-45f, -0.0f, infinity, std::numeric_limits<float>::max()};
+  const std::vector<float> values = {0.1f,  -2.5f,    1e-45f,
+                                     -0.0f, infinity, std::numeric_limits<float>::max()};
   const FIELD_2D f = fieldOf(3, 2, values);
   ScratchFolder folder;
   const std::string name = folder.path("field.bin");
@@ -79,7 +81,8 @@ TEST(FIELD_2D, WriteGivesTheFieldFileAndReadRestoresItExactly)
   EXPECT_EQ(decoded.yRes, 2);
   ASSERT_EQ(decoded.values.size(), 6u);
   for (int i = 0; i < 6; i++)
-    EXPECT_EQ(decoded.values[i], static_cast<double>(values[i])) << "double " << i << " in index order";
+    EXPECT_EQ(decoded.values[i], static_cast<double>(values[i]))
+      << "double " << i << " in index order";
   EXPECT_TRUE(std::signbit(decoded.values[3])) << "-0 stays negative";
 
   FIELD_2D empty;
@@ -109,7 +112,11 @@ TEST(FIELD_2D, WriteGivesTheFieldFileAndReadRestoresItExactly)
 
 TEST(FIELD_2D, ReadOfADamagedFileEndsTheProgramWithoutAllocatingForIt)
 {
-  struct Case { const char* name; std::vector<unsigned char> bytes; std::string problem; };
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    std::string problem;
+  };
   std::vector<unsigned char> shortHeader = fieldFile(3, 2, {});
   shortHeader.resize(5);
   std::vector<unsigned char> cutValue = fieldFile(3, 2, {1, 2, 3, 4, 5, 6});
@@ -125,7 +132,8 @@ TEST(FIELD_2D, ReadOfADamagedFileEndsTheProgramWithoutAllocatingForIt)
      " The header announces 65536 by 65536 cells, which no field can hold"},
     {"three of six values", fieldFile(3, 2, {1, 2, 3}),
      " The file holds fewer values than its header announces (3 by 2)"},
-    {"last value cut short", cutValue, " The file holds fewer values than its header announces (3 by 2)"},
+    {"last value cut short", cutValue,
+     " The file holds fewer values than its header announces (3 by 2)"},
     {"1.6e9 cells announced, one given", fieldFile(40000, 40000, {1}),
      " The file holds fewer values than its header announces (40000 by 40000)"},
   };
@@ -156,10 +164,25 @@ TEST(FIELD_2D, FilesThatCannotBeOpenedEndTheProgram)
   ScratchFolder folder;
   const std::string missing = folder.path("missing.bin");
   const std::string unreachable = folder.path("no such folder/field.bin");
-  struct Case { const char* function; std::function<void()> call; std::string name; const char* failed; };
+  struct Case {
+    const char* function;
+    std::function<void()> call;
+    std::string name;
+    const char* failed;
+  };
   const Case cases[] = {
-    {"read", [&] { FIELD_2D f; f.read(missing); }, missing, " FIELD_2D read failed! "},
-    {"write", [&] { FIELD_2D f(2, 2); f.write(unreachable); }, unreachable, " FIELD_2D write failed! "},
+    {"read",
+     [&] {
+       FIELD_2D f;
+       f.read(missing);
+     },
+     missing, " FIELD_2D read failed! "},
+    {"write",
+     [&] {
+       FIELD_2D f(2, 2);
+       f.write(unreachable);
+     },
+     unreachable, " FIELD_2D write failed! "},
   };
   for (const Case& c : cases) {
     const ChildEnd end = runInChild(c.call);
@@ -193,10 +216,15 @@ TEST(FIELD_2D, WriteToAFullDiskEndsTheProgram)
 
 TEST(FIELD_2D, WriteMatlabGivesOneLineOfRows)
 {
-  struct Case { FIELD_2D field; const char* variable; const char* text; };
+  struct Case {
+    FIELD_2D field;
+    const char* variable;
+    const char* text;
+  };
   const Case cases[] = {
     {fieldOf(2, 2, {0, 1, 2, 3}), "A", "A = [0.000000 1.000000 ; 2.000000 3.000000 ; ];\n"},
-    {fieldOf(3, 1, {-1.5f, 1e-7f, 1234.5678f}), "row", "row = [-1.500000 0.000000 1234.567749 ; ];\n"},
+    {fieldOf(3, 1, {-1.5f, 1e-7f, 1234.5678f}), "row",
+     "row = [-1.500000 0.000000 1234.567749 ; ];\n"},
     {fieldOf(1, 2, {0.25f, -0.0f}), "column", "column = [0.250000 ; -0.000000 ; ];\n"},
     {FIELD_2D(), "E", "E = [];\n"},
   };
@@ -216,8 +244,15 @@ TEST(FIELD_2D, WriteMatlabGivesOneLineOfRows)
 
 TEST(FIELD_2D, WriteJpgGivesEqualChannelsAtQuality100)
 {
-  struct Block { int x0, y0; float value; int sample; };
-  const Block blocks[] = {{0, 0, 1.7f, 255}, {16, 0, 0.5f, 127}, {0, 16, -0.2f, 0}, {16, 16, 0.2f, 51}};
+  struct Block {
+    int x0, y0;
+    float value;
+    int sample;
+  };
+  const Block blocks[] = {{0, 0, 1.7f, 255},
+                          {16, 0, 0.5f, 127},
+                          {0, 16, -0.2f, 0},
+                          {16, 16, 0.2f, 51}};
   FIELD_2D f(32, 32);
   for (const Block& b : blocks)
     for (int y = b.y0; y < b.y0 + 16; y++)

@@ -27,8 +27,10 @@ const float infinity = std::numeric_limits<float>::infinity();
 
 using Floats = std::vector<float>;
 
-template <typename Field> struct Traits;
-template <> struct Traits<FIELD_2D> {
+template <typename Field>
+struct Traits;
+template <>
+struct Traits<FIELD_2D> {
   using Cell = float;
   static constexpr int floats = 1;
   static const char* name() { return "FIELD_2D"; }
@@ -36,7 +38,8 @@ template <> struct Traits<FIELD_2D> {
   static const char* source() { return "(^|[^_])FIELD_2D\\.cpp"; }
   static Floats floatsOf(float cell) { return {cell}; }
 };
-template <> struct Traits<COLOR_FIELD_2D> {
+template <>
+struct Traits<COLOR_FIELD_2D> {
   using Cell = VEC3F;
   static constexpr int floats = 3;
   static const char* name() { return "COLOR_FIELD_2D"; }
@@ -45,9 +48,15 @@ template <> struct Traits<COLOR_FIELD_2D> {
 };
 
 template <typename Field>
-float* floatsIn(Field& f) { return reinterpret_cast<float*>(f.data()); }
+float* floatsIn(Field& f)
+{
+  return reinterpret_cast<float*>(f.data());
+}
 template <typename Field>
-const float* floatsIn(const Field& f) { return reinterpret_cast<const float*>(f.data()); }
+const float* floatsIn(const Field& f)
+{
+  return reinterpret_cast<const float*>(f.data());
+}
 
 template <typename Field>
 Floats floatsOf(const Field& f)
@@ -71,7 +80,8 @@ void expectFloats(const Floats& got, const Floats& want, const std::string& what
 {
   ASSERT_EQ(got.size(), want.size()) << what;
   for (std::size_t i = 0; i < got.size(); i++)
-    EXPECT_TRUE(sameBits(got[i], want[i])) << what << ": float " << i << " is " << got[i] << ", want " << want[i];
+    EXPECT_TRUE(sameBits(got[i], want[i]))
+      << what << ": float " << i << " is " << got[i] << ", want " << want[i];
 }
 
 template <typename Field>
@@ -88,11 +98,16 @@ Floats all(const Field& f, float value)
 }
 
 struct TypeNames {
-  template <typename Field> static std::string GetName(int) { return Traits<Field>::name(); }
+  template <typename Field>
+  static std::string GetName(int)
+  {
+    return Traits<Field>::name();
+  }
 };
 
 template <typename Field>
-class Grid : public ::testing::Test {};
+class Grid : public ::testing::Test {
+};
 using FieldTypes = ::testing::Types<FIELD_2D, COLOR_FIELD_2D>;
 TYPED_TEST_SUITE(Grid, FieldTypes, TypeNames);
 
@@ -115,7 +130,8 @@ TYPED_TEST(Grid, DefaultIsEmptyAndOperationsLeaveItAlone)
   f.setToCheckerboard(2, 2);
   EXPECT_EQ(f.totalCells(), 0);
   EXPECT_EQ(f.data(), nullptr);
-  expectFloats(Traits<Field>::floatsOf(f.sum()), Floats(Traits<Field>::floats, 0.0f), "sum of an empty field");
+  expectFloats(Traits<Field>::floatsOf(f.sum()), Floats(Traits<Field>::floats, 0.0f),
+               "sum of an empty field");
   Field copy(f);
   EXPECT_EQ(copy.data(), nullptr);
   Field assigned(2, 2);
@@ -142,7 +158,8 @@ TYPED_TEST(Grid, CellLayoutIsRowMajorRowZeroFirst)
   expectFloats(Floats(floatsIn(f) + K * 4, floatsIn(f) + K * 5), seven, "cell (1, 1) is cell 4");
   const Field& constant = f;
   f(2, 1) = cells[0];
-  expectFloats(Traits<Field>::floatsOf(constant(2, 1)), seven, "cell (2, 1) read through a const field");
+  expectFloats(Traits<Field>::floatsOf(constant(2, 1)), seven,
+               "cell (2, 1) read through a const field");
   expectFloats(Traits<Field>::floatsOf(constant[5]), seven, "cell 5 read through a const field");
   EXPECT_EQ(&constant(2, 1), constant.data() + 5);
 }
@@ -151,7 +168,9 @@ TYPED_TEST(Grid, ImpossibleSizesThrowLikeAFailedAllocation)
 {
   using Field = TypeParam;
   // -2 by -3 would otherwise allocate six cells, and 65536 by 65536 wrap to 0.
-  struct Case { int xRes, yRes; };
+  struct Case {
+    int xRes, yRes;
+  };
   const Case cases[] = {{-1, 4}, {4, -1}, {-2, -3}, {65536, 65536}, {INT_MAX, 2}};
   for (const Case& c : cases) {
     EXPECT_THROW(Field(c.xRes, c.yRes), std::bad_alloc) << c.xRes << " by " << c.yRes;
@@ -191,7 +210,8 @@ TYPED_TEST(Grid, CopiesAreDeep)
   a[0] = 9.0f;
   expectFloats(copy, start, "copy construction, original changed");
   copy[1] = -1.0f;
-  EXPECT_EQ(Traits<Field>::floatsOf(a[1])[0], start[Traits<Field>::floats]) << "a change to the copy";
+  EXPECT_EQ(Traits<Field>::floatsOf(a[1])[0], start[Traits<Field>::floats])
+    << "a change to the copy";
 
   Field assigned(5, 5);
   assigned = a;
@@ -202,7 +222,8 @@ TYPED_TEST(Grid, CopiesAreDeep)
   a[1] = 9.0f;
   expectFloats(assigned, held, "assignment, original changed");
   assigned[0] = -7.0f;
-  expectFloats(Traits<Field>::floatsOf(a[0]), Floats(Traits<Field>::floats, 9.0f), "a change to the assigned copy");
+  expectFloats(Traits<Field>::floatsOf(a[0]), Floats(Traits<Field>::floats, 9.0f),
+               "a change to the assigned copy");
 
   Field sameSize(a.xRes(), 1);
   const auto* array = sameSize.data();
@@ -224,7 +245,8 @@ TYPED_TEST(Grid, SelfAssignmentLeavesTheFieldUnchanged)
 TYPED_TEST(Grid, MoveTakesTheArrayOverAndLeavesTheSourceEmpty)
 {
   using Field = TypeParam;
-  static_assert(std::is_nothrow_move_constructible_v<Field> && std::is_nothrow_move_assignable_v<Field>,
+  static_assert(std::is_nothrow_move_constructible_v<Field> &&
+                  std::is_nothrow_move_assignable_v<Field>,
                 "moves neither allocate nor throw");
   const Floats start = {1, 2, 3, 4, 5, 6};
   Field source = rowOf<Field>(start);
@@ -278,10 +300,14 @@ TYPED_TEST(Grid, SwapExchangesTheArraysWithoutCopying)
   static_assert(std::is_nothrow_swappable_v<Field>, "swap neither allocates nor throws");
   const Floats floatsA = {1, 2, 3, 4, 5, 6};
   const Floats floatsB = {-1, -2, -3};
-  struct Case { const char* name; std::function<void(Field&, Field&)> swap; };
+  struct Case {
+    const char* name;
+    std::function<void(Field&, Field&)> swap;
+  };
   const Case cases[] = {
     {"member", [](Field& a, Field& b) { a.swap(b); }},
-    {"found by argument-dependent lookup", [](Field& a, Field& b) {
+    {"found by argument-dependent lookup",
+     [](Field& a, Field& b) {
        using std::swap;
        swap(a, b);
      }},
@@ -322,22 +348,74 @@ TYPED_TEST(Grid, ScalarAndFieldArithmetic)
   const Field a = rowOf<Field>({1, -2, 10, 1, -2, 10, 0.5f, 4, -8});
   const Field b = rowOf<Field>({2, 0.5f, -4, 2, 2, 3, -1, 0.5f, 4});
   using Op = std::function<Field()>;
-  struct Case { const char* name; Op op; Floats expected; };
-  const Floats thirds = {1.0f / 3.0f, -2.0f / 3.0f, 10.0f / 3.0f, 1.0f / 3.0f, -2.0f / 3.0f, 10.0f / 3.0f,
-                         0.5f / 3.0f, 4.0f / 3.0f, -8.0f / 3.0f};
+  struct Case {
+    const char* name;
+    Op op;
+    Floats expected;
+  };
+  const Floats thirds = {1.0f / 3.0f,  -2.0f / 3.0f, 10.0f / 3.0f, 1.0f / 3.0f, -2.0f / 3.0f,
+                         10.0f / 3.0f, 0.5f / 3.0f,  4.0f / 3.0f,  -8.0f / 3.0f};
   const Floats doubled = {2, -4, 20, 2, -4, 20, 1, 8, -16};
   const Floats plusOne = {2, -1, 11, 2, -1, 11, 1.5f, 5, -7};
   const Floats sum = {3, -1.5f, 6, 3, 0, 13, -0.5f, 4.5f, -4};
   const Floats difference = {-1, -2.5f, 14, -1, -4, 7, 1.5f, 3.5f, -12};
   const Case cases[] = {
-    {"= 2", [&] { Field f(a); f = 2.0f; return f; }, Floats(9, 2.0f)},
-    {"*= 2", [&] { Field f(a); f *= 2.0f; return f; }, doubled},
-    {"/= 3 divides", [&] { Field f(a); f /= 3.0f; return f; }, thirds},
-    {"+= 1", [&] { Field f(a); f += 1.0f; return f; }, plusOne},
-    {"+= field", [&] { Field f(a); f += b; return f; }, sum},
-    {"-= field", [&] { Field f(a); f -= b; return f; }, difference},
-    {"*= field", [&] { Field f(a); f *= b; return f; }, {2, -1, -40, 2, -4, 30, -0.5f, 2, -32}},
-    {"/= field", [&] { Field f(a); f /= b; return f; }, {0.5f, -4, -2.5f, 0.5f, -1, 10.0f / 3.0f, -0.5f, 8, -2}},
+    {"= 2",
+     [&] {
+       Field f(a);
+       f = 2.0f;
+       return f;
+     },
+     Floats(9, 2.0f)},
+    {"*= 2",
+     [&] {
+       Field f(a);
+       f *= 2.0f;
+       return f;
+     },
+     doubled},
+    {"/= 3 divides",
+     [&] {
+       Field f(a);
+       f /= 3.0f;
+       return f;
+     },
+     thirds},
+    {"+= 1",
+     [&] {
+       Field f(a);
+       f += 1.0f;
+       return f;
+     },
+     plusOne},
+    {"+= field",
+     [&] {
+       Field f(a);
+       f += b;
+       return f;
+     },
+     sum},
+    {"-= field",
+     [&] {
+       Field f(a);
+       f -= b;
+       return f;
+     },
+     difference},
+    {"*= field",
+     [&] {
+       Field f(a);
+       f *= b;
+       return f;
+     },
+     {2, -1, -40, 2, -4, 30, -0.5f, 2, -32}},
+    {"/= field",
+     [&] {
+       Field f(a);
+       f /= b;
+       return f;
+     },
+     {0.5f, -4, -2.5f, 0.5f, -1, 10.0f / 3.0f, -0.5f, 8, -2}},
     {"a * 2", [&] { return a * 2.0f; }, doubled},
     {"2 * a", [&] { return 2.0f * a; }, doubled},
     {"a / 3", [&] { return a / 3.0f; }, thirds},
@@ -345,9 +423,26 @@ TYPED_TEST(Grid, ScalarAndFieldArithmetic)
     {"1 + a", [&] { return 1.0f + a; }, plusOne},
     {"a + b", [&] { return a + b; }, sum},
     {"a - b", [&] { return a - b; }, difference},
-    {"abs", [&] { Field f(a); f.abs(); return f; }, {1, 2, 10, 1, 2, 10, 0.5f, 4, 8}},
-    {"abs of -0 is +0", [&] { Field f = rowOf<Field>(Floats(3, -0.0f)); f.abs(); return f; }, Floats(3, 0.0f)},
-    {"/= 0 follows IEEE", [&] { Field f(a); f /= 0.0f; return f; },
+    {"abs",
+     [&] {
+       Field f(a);
+       f.abs();
+       return f;
+     },
+     {1, 2, 10, 1, 2, 10, 0.5f, 4, 8}},
+    {"abs of -0 is +0",
+     [&] {
+       Field f = rowOf<Field>(Floats(3, -0.0f));
+       f.abs();
+       return f;
+     },
+     Floats(3, 0.0f)},
+    {"/= 0 follows IEEE",
+     [&] {
+       Field f(a);
+       f /= 0.0f;
+       return f;
+     },
      {infinity, -infinity, infinity, infinity, -infinity, infinity, infinity, infinity, -infinity}},
   };
   for (const Case& c : cases) expectFloats(c.op(), c.expected, c.name);
@@ -362,10 +457,13 @@ TYPED_TEST(Grid, DivisionGuardsSmallDivisors)
   using Field = TypeParam;
   const float nearest = 1e-6f;  // 9.99999997e-07, just below 1e-6
   const float above = std::nextafter(nearest, 1.0f);
-  struct Case { float divisor; bool divides; };
+  struct Case {
+    float divisor;
+    bool divides;
+  };
   const Case cases[] = {
     {0.0f, false}, {-0.0f, false}, {nearest, false}, {-nearest, false}, {NaN, false},
-    {above, true}, {-above, true}, {2e-6f, true}, {-3.0f, true},
+    {above, true}, {-above, true}, {2e-6f, true},    {-3.0f, true},
   };
   for (const Case& c : cases) {
     Field numerator = rowOf<Field>({1, 5, -2});
@@ -399,15 +497,34 @@ Field channelsField(const std::vector<Floats>& channels, int channel)
 TYPED_TEST(Grid, ReductionsTakeEachComponentOnItsOwnInIndexOrder)
 {
   using Field = TypeParam;
-  struct Case { const char* name; std::vector<Floats> channels; VEC3F min, max, sum; };
+  struct Case {
+    const char* name;
+    std::vector<Floats> channels;
+    VEC3F min, max, sum;
+  };
   const Case cases[] = {
-    {"cells (1, 5, 3) and (2, 0, 4)", {{1, 2}, {5, 0}, {3, 4}}, VEC3F(1, 0, 3), VEC3F(2, 5, 4), VEC3F(3, 5, 7)},
+    {"cells (1, 5, 3) and (2, 0, 4)",
+     {{1, 2}, {5, 0}, {3, 4}},
+     VEC3F(1, 0, 3),
+     VEC3F(2, 5, 4),
+     VEC3F(3, 5, 7)},
     {"3, -1, 7", {{3, -1, 7}, {-1, 7, 3}, {7, 3, -1}}, VEC3F(-1), VEC3F(7), VEC3F(9)},
     // A NaN never replaces the value found so far.
-    {"2, NaN, 1", {{2, NaN, 1}, {5, NaN, 9}, {3, NaN, 2}}, VEC3F(1, 5, 2), VEC3F(2, 9, 3), VEC3F(NaN)},
-    {"1, NaN, 0", {{1, NaN, 0}, {5, NaN, 9}, {3, NaN, 2}}, VEC3F(0, 5, 2), VEC3F(1, 9, 3), VEC3F(NaN)},
+    {"2, NaN, 1",
+     {{2, NaN, 1}, {5, NaN, 9}, {3, NaN, 2}},
+     VEC3F(1, 5, 2),
+     VEC3F(2, 9, 3),
+     VEC3F(NaN)},
+    {"1, NaN, 0",
+     {{1, NaN, 0}, {5, NaN, 9}, {3, NaN, 2}},
+     VEC3F(0, 5, 2),
+     VEC3F(1, 9, 3),
+     VEC3F(NaN)},
     // The sum is taken in single precision, in index order.
-    {"sums that cancel", {{1, 1e8f, -1e8f}, {1e8f, -1e8f, 1}, {1, 1e8f, -1e8f}}, VEC3F(-1e8f), VEC3F(1e8f),
+    {"sums that cancel",
+     {{1, 1e8f, -1e8f}, {1e8f, -1e8f, 1}, {1, 1e8f, -1e8f}},
+     VEC3F(-1e8f),
+     VEC3F(1e8f),
      VEC3F(0, 1, 0)},
   };
   for (const Case& c : cases)
@@ -434,19 +551,25 @@ TYPED_TEST(Grid, ReductionsTakeEachComponentOnItsOwnInIndexOrder)
 TYPED_TEST(Grid, NormalizeUsesAllFloatsTogetherAndAFloorOfZero)
 {
   using Field = TypeParam;
-  struct Case { const char* name; Floats in; Floats out; };
+  struct Case {
+    const char* name;
+    Floats in;
+    Floats out;
+  };
   const float scale02 = 1.0f / (0.6f - 0.2f);
   const Case cases[] = {
     {"0.2 to 0.6", {0.2f, 0.4f, 0.6f}, {0, (0.4f - 0.2f) * scale02, (0.6f - 0.2f) * scale02}},
-    {"0.2 to 0.6 over two cells", {0.2f, 0.4f, 0.6f, 0.6f, 0.6f, 0.6f},
-     {0, (0.4f - 0.2f) * scale02, (0.6f - 0.2f) * scale02, (0.6f - 0.2f) * scale02, (0.6f - 0.2f) * scale02,
-      (0.6f - 0.2f) * scale02}},
+    {"0.2 to 0.6 over two cells",
+     {0.2f, 0.4f, 0.6f, 0.6f, 0.6f, 0.6f},
+     {0, (0.4f - 0.2f) * scale02, (0.6f - 0.2f) * scale02, (0.6f - 0.2f) * scale02,
+      (0.6f - 0.2f) * scale02, (0.6f - 0.2f) * scale02}},
     {"-4 to -2: hi is 0", {-4, -3, -2}, {0, 0.25f, 0.5f}},
     {"-4 to -2 over two cells", {-4, -3, -2, -2, -2, -2}, {0, 0.25f, 0.5f, 0.5f, 0.5f, 0.5f}},
     // Subtract, then multiply by the scale 1 / (hi - lo) taken once: 0.2
     // maps to 0.166666672, where a division by (hi - lo) gives 0.166666687.
     {"0.1 to 0.7", {0.1f, 0.2f, 0.7f}, {0, 0.166666672f, 1}},
-    {"0.1 to 0.7 over two cells", {0.1f, 0.2f, 0.7f, 0.5f, 0.5f, 0.5f},
+    {"0.1 to 0.7 over two cells",
+     {0.1f, 0.2f, 0.7f, 0.5f, 0.5f, 0.5f},
      {0, 0.166666672f, 1, 0.666666687f, 0.666666687f, 0.666666687f}},
   };
   for (const Case& c : cases) {
@@ -464,7 +587,8 @@ TYPED_TEST(Grid, NormalizeUsesAllFloatsTogetherAndAFloorOfZero)
     flat = constant;
     flat.normalize();
     const Floats v = floatsOf(flat);
-    for (std::size_t i = 0; i < v.size(); i++) EXPECT_TRUE(std::isnan(v[i])) << "constant " << constant << " float " << i;
+    for (std::size_t i = 0; i < v.size(); i++)
+      EXPECT_TRUE(std::isnan(v[i])) << "constant " << constant << " float " << i;
   }
 }
 
@@ -505,7 +629,10 @@ std::string setCells(const Field& f)
 TYPED_TEST(Grid, CheckerboardSetsAlternateChecksOverExistingContents)
 {
   using Field = TypeParam;
-  struct Case { int xRes, yRes, xChecks, yChecks; const char* rows; };
+  struct Case {
+    int xRes, yRes, xChecks, yChecks;
+    const char* rows;
+  };
   const Case cases[] = {
     {4, 4, 2, 2, "##..\n##..\n..##\n..##\n"},
     // 10 wide in 3 checks: checks of 3 cells, and x = 9 starts a fourth one.
@@ -520,7 +647,7 @@ TYPED_TEST(Grid, CheckerboardSetsAlternateChecksOverExistingContents)
     Field f(c.xRes, c.yRes);
     f.setToCheckerboard(c.xChecks, c.yChecks);
     EXPECT_EQ(setCells(f), c.rows)
-        << c.xRes << " by " << c.yRes << " with " << c.xChecks << " by " << c.yChecks << " checks";
+      << c.xRes << " by " << c.yRes << " with " << c.xChecks << " by " << c.yChecks << " checks";
   }
 
   // Two cells: -5 (every float) and 0.25, 0.5, 0.75.
@@ -540,7 +667,8 @@ TYPED_TEST(Grid, CheckerboardSetsAlternateChecksOverExistingContents)
 }
 
 template <typename Field>
-class GridDeathTest : public ::testing::Test {};
+class GridDeathTest : public ::testing::Test {
+};
 TYPED_TEST_SUITE(GridDeathTest, FieldTypes, TypeNames);
 
 TYPED_TEST(GridDeathTest, MismatchedSizesStopWithTheExpressionAndOperation)
@@ -549,14 +677,30 @@ TYPED_TEST(GridDeathTest, MismatchedSizesStopWithTheExpressionAndOperation)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Field a(2, 2), wide(3, 2), tall(2, 3);
   const std::string file = std::string(Traits<Field>::source()) + ":[0-9]+: ";
-  struct Case { const char* name; std::function<void()> op; std::string report; };
+  struct Case {
+    const char* name;
+    std::function<void()> op;
+    std::string report;
+  };
   const Case cases[] = {
-    {"+= width", [&] { a += wide; }, file + "operator\\+=: Assertion `input.xRes\\(\\) == _xRes' failed"},
-    {"-= height", [&] { a -= tall; }, file + "operator-=: Assertion `input.yRes\\(\\) == _yRes' failed"},
+    {"+= width", [&] { a += wide; },
+     file + "operator\\+=: Assertion `input.xRes\\(\\) == _xRes' failed"},
+    {"-= height", [&] { a -= tall; },
+     file + "operator-=: Assertion `input.yRes\\(\\) == _yRes' failed"},
     {"*= width", [&] { a *= wide; }, file + "operator\\*=: Assertion `input.xRes\\(\\) == _xRes'"},
     {"/= height", [&] { a /= tall; }, file + "operator/=: Assertion `input.yRes\\(\\) == _yRes'"},
-    {"a + b", [&] { Field r = a + wide; (void)r; }, file + "operator\\+=: Assertion `input.xRes\\(\\) == _xRes'"},
-    {"a - b", [&] { Field r = a - tall; (void)r; }, file + "operator-=: Assertion `input.yRes\\(\\) == _yRes'"},
+    {"a + b",
+     [&] {
+       Field r = a + wide;
+       (void)r;
+     },
+     file + "operator\\+=: Assertion `input.xRes\\(\\) == _xRes'"},
+    {"a - b",
+     [&] {
+       Field r = a - tall;
+       (void)r;
+     },
+     file + "operator-=: Assertion `input.yRes\\(\\) == _yRes'"},
   };
   for (const Case& c : cases) EXPECT_DEATH(c.op(), c.report) << c.name;
 }
@@ -577,15 +721,20 @@ TYPED_TEST(GridDeathTest, MinAndMaxOfAnEmptyFieldStop)
 TYPED_TEST(GridDeathTest, CellIndicesOutOfRangeStopWhereTheyAreChecked)
 {
 #ifndef FIELD_VIEWER_CHECK_INDICES
-  GTEST_SKIP() << "cell indices are checked in Debug and sanitizer builds only; this build leaves them "
-                  "unchecked for speed";
+  GTEST_SKIP()
+    << "cell indices are checked in Debug and sanitizer builds only; this build leaves them "
+       "unchecked for speed";
 #else
   using Field = TypeParam;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Field f(3, 2);
   const Field& constant = f;
   const std::string at = "GRID_2D\\.h:[0-9]+: ";
-  struct Case { const char* name; std::function<void()> access; std::string report; };
+  struct Case {
+    const char* name;
+    std::function<void()> access;
+    std::string report;
+  };
   // (3, 0) and (0, 1) of a 3 by 2 field both lie inside the array, at cell
   // 3: only the test of x tells them apart.
   const Case cases[] = {
@@ -594,11 +743,19 @@ TYPED_TEST(GridDeathTest, CellIndicesOutOfRangeStopWhereTheyAreChecked)
     {"y = height", [&] { f(0, 2) = 1.0f; }, at + "operator\\(\\): Assertion `y < _yRes' failed"},
     {"y below 0", [&] { f(2, -1) = 1.0f; }, at + "operator\\(\\): Assertion `y >= 0' failed"},
     {"far out", [&] { f(5, 5) = 1.0f; }, at + "operator\\(\\): Assertion `x < _xRes' failed"},
-    {"const, x = width", [&] { (void)constant(3, 1); }, at + "operator\\(\\): Assertion `x < _xRes' failed"},
-    {"index = cells", [&] { f[6] = 1.0f; }, at + "operator\\[\\]: Assertion `index < _totalCells' failed"},
+    {"const, x = width", [&] { (void)constant(3, 1); },
+     at + "operator\\(\\): Assertion `x < _xRes' failed"},
+    {"index = cells", [&] { f[6] = 1.0f; },
+     at + "operator\\[\\]: Assertion `index < _totalCells' failed"},
     {"index below 0", [&] { f[-1] = 1.0f; }, at + "operator\\[\\]: Assertion `index >= 0' failed"},
-    {"const, index = cells", [&] { (void)constant[6]; }, at + "operator\\[\\]: Assertion `index < _totalCells'"},
-    {"cell 0 of an empty field", [&] { Field e; e[0] = 1.0f; }, at + "operator\\[\\]: Assertion `index < _totalCells'"},
+    {"const, index = cells", [&] { (void)constant[6]; },
+     at + "operator\\[\\]: Assertion `index < _totalCells'"},
+    {"cell 0 of an empty field",
+     [&] {
+       Field e;
+       e[0] = 1.0f;
+     },
+     at + "operator\\[\\]: Assertion `index < _totalCells'"},
   };
   for (const Case& c : cases) EXPECT_DEATH(c.access(), c.report) << c.name;
 

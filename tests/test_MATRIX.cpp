@@ -99,7 +99,11 @@ TEST(MATRIX, ProductsWithVectors)
   MATRIX empty;
   VECTOR none;
   MATRIX noColumns(2, 0);
-  struct Case { const char* name; VECTOR actual; std::vector<float> expected; };
+  struct Case {
+    const char* name;
+    VECTOR actual;
+    std::vector<float> expected;
+  };
   const Case cases[] = {
     {"A (1, 1)", A * ones, {3, 7}},
     {"(1, 1) A", ones * A, {4, 6}},
@@ -157,7 +161,11 @@ TEST(MATRIX, ScalingAddingSubtracting)
   const MATRIX A = matrixOf({{1, -2}, {3, 4}});
   const MATRIX B = matrixOf({{10, 20}, {30, 40}});
   const MATRIX big = matrixOf({{10, 20, 99}, {30, 40, 99}, {99, 99, 99}});
-  struct Case { const char* name; MATRIX actual; std::vector<std::vector<float>> expected; };
+  struct Case {
+    const char* name;
+    MATRIX actual;
+    std::vector<std::vector<float>> expected;
+  };
   const Case cases[] = {
     {"2 A", 2.0f * A, {{2, -4}, {6, 8}}},
     {"0 A", 0.0f * A, {{0, -0.0f}, {0, 0}}},
@@ -203,7 +211,10 @@ TEST(MATRIX, TransposeBothWays)
 
 TEST(MATRIX, Identity)
 {
-  struct Case { int rows, cols; std::vector<std::vector<float>> expected; };
+  struct Case {
+    int rows, cols;
+    std::vector<std::vector<float>> expected;
+  };
   const Case cases[] = {
     {2, 3, {{1, 0, 0}, {0, 1, 0}}},
     {3, 2, {{1, 0}, {0, 1}, {0, 0}}},
@@ -219,7 +230,11 @@ TEST(MATRIX, Identity)
 
 TEST(MATRIX, Norms)
 {
-  struct Case { const char* name; MATRIX m; float norm1, normInf, maxAbsEntry, sum2; };
+  struct Case {
+    const char* name;
+    MATRIX m;
+    float norm1, normInf, maxAbsEntry, sum2;
+  };
   const Case cases[] = {
     {"[[1, -2], [3, 4]]", matrixOf({{1, -2}, {3, 4}}), 6, 7, 4, 30},
     {"0 x 0", MATRIX(), 0, 0, 0, 0},
@@ -297,7 +312,11 @@ TEST(MATRIX, Assignment)
 
 TEST(MATRIX, MatlabText)
 {
-  struct Case { const char* name; MATRIX m; std::string text; };
+  struct Case {
+    const char* name;
+    MATRIX m;
+    std::string text;
+  };
   const Case cases[] = {
     {"0 x 0", MATRIX(), "A = [];\n"},
     {"2 x 2", matrixOf({{1, 2}, {3, 4}}), "A = [1.000000 2.000000 ; 3.000000 4.000000 ; ];\n"},
@@ -314,7 +333,11 @@ TEST(MATRIX, MatlabText)
 
 TEST(MATRIX, StreamText)
 {
-  struct Case { const char* name; MATRIX m; std::string text; };
+  struct Case {
+    const char* name;
+    MATRIX m;
+    std::string text;
+  };
   const Case cases[] = {
     {"0 x 0", MATRIX(), "[\n]\n"},
     {"2 x 2", matrixOf({{1, 2}, {3, 4}}), "[\n1 2 \n3 4 \n]\n"},
@@ -338,12 +361,15 @@ TEST(MATRIX, BinaryFileLayoutAndRoundTrip)
   m.write(path.c_str());
   const std::string bytes = fileBytes(path);
   EXPECT_EQ(bytes.size(), 56u);
-  EXPECT_EQ(bytes, recordBytes(2, 3, {double(0.1f), -2.0, 3.0, -0.0, double(1e-45f),
-                                      double(std::numeric_limits<float>::max())}));
+  EXPECT_EQ(bytes, recordBytes(2, 3,
+                               {double(0.1f), -2.0, 3.0, -0.0, double(1e-45f),
+                                double(std::numeric_limits<float>::max())}));
   MATRIX back = matrixOf({{9}});
   EXPECT_TRUE(back.read(path.c_str()));
-  expectMatrix(back, {{0.1f, -2, 3}, {-0.0f, 1e-45f, std::numeric_limits<float>::max()}}, "read back");
-  expectMatrix(MATRIX(path.c_str()), {{0.1f, -2, 3}, {-0.0f, 1e-45f, std::numeric_limits<float>::max()}},
+  expectMatrix(back, {{0.1f, -2, 3}, {-0.0f, 1e-45f, std::numeric_limits<float>::max()}},
+               "read back");
+  expectMatrix(MATRIX(path.c_str()),
+               {{0.1f, -2, 3}, {-0.0f, 1e-45f, std::numeric_limits<float>::max()}},
                "constructed from the file");
 
   MATRIX(0, 4).write(path.c_str());
@@ -414,7 +440,8 @@ TEST(MATRIX, MissingFileLeavesTheMatrix)
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(ok);
   EXPECT_EQ(out.substr(0, 11), "MATRIX.cpp ") << out;
-  EXPECT_TRUE(testing::internal::RE::FullMatch(out, "MATRIX\\.cpp [0-9]+ : File .* not found! \n")) << out;
+  EXPECT_TRUE(testing::internal::RE::FullMatch(out, "MATRIX\\.cpp [0-9]+ : File .* not found! \n"))
+    << out;
   EXPECT_NE(out.find(path), std::string::npos) << out;
   expectMatrix(m, {{1, 2}}, "after a failed read");
 
@@ -425,7 +452,10 @@ TEST(MATRIX, MissingFileLeavesTheMatrix)
   EXPECT_EQ(fromMissing.cols(), 0);
 }
 
-struct Damaged { const char* name; std::string bytes; };
+struct Damaged {
+  const char* name;
+  std::string bytes;
+};
 std::vector<Damaged> damagedRecords()
 {
   const int32_t most = std::numeric_limits<int32_t>::max();
@@ -452,8 +482,9 @@ TEST(MATRIX, DamagedFileIsReportedAndLeavesTheMatrix)
     const bool ok = m.read(path.c_str());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(ok) << d.name;
-    EXPECT_TRUE(testing::internal::RE::FullMatch(out, "MATRIX\\.cpp [0-9]+ : File .* is damaged: [^\n]*\n"))
-        << d.name << ": " << out;
+    EXPECT_TRUE(
+      testing::internal::RE::FullMatch(out, "MATRIX\\.cpp [0-9]+ : File .* is damaged: [^\n]*\n"))
+      << d.name << ": " << out;
     expectMatrix(m, {{5, 6}}, d.name);
     std::remove(path.c_str());
   }
@@ -474,8 +505,9 @@ TEST(MATRIX, DamagedRecordInStreamIsReportedAndLeavesTheMatrix)
     const std::string out = testing::internal::GetCapturedStdout();
     std::fclose(in);
     expectMatrix(good, {{4}}, std::string(d.name) + ": the record before");
-    EXPECT_TRUE(testing::internal::RE::FullMatch(out, "MATRIX\\.cpp [0-9]+ : Matrix record in stream is damaged: [^\n]*\n"))
-        << d.name << ": " << out;
+    EXPECT_TRUE(testing::internal::RE::FullMatch(
+      out, "MATRIX\\.cpp [0-9]+ : Matrix record in stream is damaged: [^\n]*\n"))
+      << d.name << ": " << out;
     expectMatrix(m, {{5, 6}}, d.name);
     std::remove(path.c_str());
   }

@@ -27,7 +27,9 @@ std::string runPython(const std::string& script)
   std::fclose(file);
   const CommandResult run = runCommand(shellQuoted(python) + " " + shellQuoted(path));
   const std::string& out = run.out;
-  EXPECT_EQ(run.status, 0) << "the script failed:\n" << script << "\nit printed:\n" << out << run.err;
+  EXPECT_EQ(run.status, 0) << "the script failed:\n"
+                           << script << "\nit printed:\n"
+                           << out << run.err;
   std::remove(path.c_str());
   return out;
 }
@@ -60,22 +62,25 @@ TEST(MATRIX, RecordsDecodeWithNumPy)
   std::fclose(out);
 
   const std::string printed = runPython(
-      "import numpy as np\n"
-      "with open('" + path + "', 'rb') as f:\n"
-      "    n = int(np.fromfile(f, '<i4', 1)[0])\n"
-      "    v = np.fromfile(f, '<f8', n)\n"
-      "    r, c = (int(x) for x in np.fromfile(f, '<i4', 2))\n"
-      "    m = np.fromfile(f, '<f8', r * c).reshape(r, c)\n"
-      "    assert f.read() == b''\n"
-      "print(n, ' '.join(repr(float(x)) for x in v))\n"
-      "print(r, c, ' '.join(repr(float(x)) for x in m.flatten()))\n");
+    "import numpy as np\n"
+    "with open('" +
+    path +
+    "', 'rb') as f:\n"
+    "    n = int(np.fromfile(f, '<i4', 1)[0])\n"
+    "    v = np.fromfile(f, '<f8', n)\n"
+    "    r, c = (int(x) for x in np.fromfile(f, '<i4', 2))\n"
+    "    m = np.fromfile(f, '<f8', r * c).reshape(r, c)\n"
+    "    assert f.read() == b''\n"
+    "print(n, ' '.join(repr(float(x)) for x in v))\n"
+    "print(r, c, ' '.join(repr(float(x)) for x in m.flatten()))\n");
   const std::vector<double> values = numbers(printed);
   ASSERT_EQ(values.size(), 1u + 5u + 2u + 12u) << printed;
   EXPECT_EQ(values[0], 5);
   for (int i = 0; i < 5; i++) EXPECT_EQ(values[1 + i], double(v[i])) << "vector entry " << i;
   EXPECT_EQ(values[6], 3);
   EXPECT_EQ(values[7], 4);
-  for (int i = 0; i < 12; i++) EXPECT_EQ(values[8 + i], double(m.data()[i])) << "matrix entry " << i;
+  for (int i = 0; i < 12; i++)
+    EXPECT_EQ(values[8 + i], double(m.data()[i])) << "matrix entry " << i;
   std::remove(path.c_str());
 }
 
@@ -93,18 +98,22 @@ TEST(MATRIX, MatlabTextParsesToTheEntries)
   v.writeMatlab(vectorPath, "v");
 
   const std::string printed = runPython(
-      "import re\n"
-      "import numpy as np\n"
-      "def parse(path, name):\n"
-      "    text = open(path).read()\n"
-      "    match = re.fullmatch(name + r' = \\[(.*)\\];\\n', text, re.S)\n"
-      "    rows = [row.split() for row in match.group(1).split(';')]\n"
-      "    rows = [row for row in rows if row]\n"
-      "    return np.array([[float(x) for x in row] for row in rows])\n"
-      "A = parse('" + matrixPath + "', 'A')\n"
-      "v = parse('" + vectorPath + "', 'v')\n"
-      "print(*A.shape, *A.flatten())\n"
-      "print(*v.shape, *v.flatten())\n");
+    "import re\n"
+    "import numpy as np\n"
+    "def parse(path, name):\n"
+    "    text = open(path).read()\n"
+    "    match = re.fullmatch(name + r' = \\[(.*)\\];\\n', text, re.S)\n"
+    "    rows = [row.split() for row in match.group(1).split(';')]\n"
+    "    rows = [row for row in rows if row]\n"
+    "    return np.array([[float(x) for x in row] for row in rows])\n"
+    "A = parse('" +
+    matrixPath +
+    "', 'A')\n"
+    "v = parse('" +
+    vectorPath +
+    "', 'v')\n"
+    "print(*A.shape, *A.flatten())\n"
+    "print(*v.shape, *v.flatten())\n");
   const std::vector<double> values = numbers(printed);
   ASSERT_EQ(values.size(), 2u + 6u + 2u + 3u) << printed;
   EXPECT_EQ(values[0], 2);
@@ -114,7 +123,8 @@ TEST(MATRIX, MatlabTextParsesToTheEntries)
   EXPECT_EQ(values[8], 1);
   EXPECT_EQ(values[9], 3);
   for (int i = 0; i < 3; i++)
-    EXPECT_NEAR(values[10 + i], double(v[i]), 1e-16) << "vector entry " << i << " (sixteen decimals)";
+    EXPECT_NEAR(values[10 + i], double(v[i]), 1e-16)
+      << "vector entry " << i << " (sixteen decimals)";
   std::remove(matrixPath.c_str());
   std::remove(vectorPath.c_str());
 }
@@ -137,15 +147,18 @@ TEST(MATRIX, EigenvaluesAgreeWithNumPy)
     testing::internal::GetCapturedStdout();
 
     const std::string printed = runPython(
-        "import numpy as np\n"
-        "with open('" + path + "', 'rb') as f:\n"
-        "    r, c = (int(x) for x in np.fromfile(f, '<i4', 2))\n"
-        "    A = np.fromfile(f, '<f8', r * c).reshape(r, c)\n"
-        "print(' '.join(repr(float(x)) for x in np.sort(np.linalg.eigvals(A).real)))\n");
+      "import numpy as np\n"
+      "with open('" +
+      path +
+      "', 'rb') as f:\n"
+      "    r, c = (int(x) for x in np.fromfile(f, '<i4', 2))\n"
+      "    A = np.fromfile(f, '<f8', r * c).reshape(r, c)\n"
+      "print(' '.join(repr(float(x)) for x in np.sort(np.linalg.eigvals(A).real)))\n");
     const std::vector<double> expected = numbers(printed);
     ASSERT_EQ(int(expected.size()), n) << printed;
     ASSERT_EQ(values.size(), n);
-    for (int i = 0; i < n; i++) EXPECT_NEAR(values[i], expected[i], 1e-5) << "n = " << n << ", eigenvalue " << i;
+    for (int i = 0; i < n; i++)
+      EXPECT_NEAR(values[i], expected[i], 1e-5) << "n = " << n << ", eigenvalue " << i;
     std::remove(path.c_str());
   }
 }

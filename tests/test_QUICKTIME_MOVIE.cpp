@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
-#include <memory>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,8 +51,8 @@ uint32_t be32(const Bytes& b, uint64_t at)
 
 bool isContainer(const std::string& type)
 {
-  return type == "moov" || type == "trak" || type == "edts" || type == "mdia" ||
-         type == "minf" || type == "dinf" || type == "stbl";
+  return type == "moov" || type == "trak" || type == "edts" || type == "mdia" || type == "minf" ||
+         type == "dinf" || type == "stbl";
 }
 
 // Walks the atoms in [begin, end) in file order, children after their parent.
@@ -89,7 +89,10 @@ struct Field {
 };
 
 Bytes u8(uint32_t v) { return {static_cast<unsigned char>(v)}; }
-Bytes u16(uint32_t v) { return {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)}; }
+Bytes u16(uint32_t v)
+{
+  return {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+}
 Bytes u24(uint32_t v)
 {
   return {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
@@ -128,24 +131,39 @@ std::vector<Field> expectedFields(const Atom& atom, int handlerIndex, const Movi
   const uint32_t w = static_cast<uint32_t>(m.width), h = static_cast<uint32_t>(m.height);
   const std::string& t = atom.type;
   if (t == "mvhd")
-    return {{8, "version", u8(0)},          {9, "flags", u24(0)},
-            {12, "creation time", u32(0)},  {16, "modification time", u32(0)},
-            {20, "time scale", u32(30)},    {24, "duration", u32(n)},
-            {28, "preferred rate", u32(0x00010000)}, {32, "preferred volume", u16(0x0100)},
-            {34, "reserved", zeros(10)},    {44, "matrix", identityMatrix()},
-            {80, "preview time", u32(0)},   {84, "preview duration", u32(0)},
-            {88, "poster time", u32(0)},    {92, "selection time", u32(0)},
-            {96, "selection duration", u32(n)}, {100, "current time", u32(0)},
+    return {{8, "version", u8(0)},
+            {9, "flags", u24(0)},
+            {12, "creation time", u32(0)},
+            {16, "modification time", u32(0)},
+            {20, "time scale", u32(30)},
+            {24, "duration", u32(n)},
+            {28, "preferred rate", u32(0x00010000)},
+            {32, "preferred volume", u16(0x0100)},
+            {34, "reserved", zeros(10)},
+            {44, "matrix", identityMatrix()},
+            {80, "preview time", u32(0)},
+            {84, "preview duration", u32(0)},
+            {88, "poster time", u32(0)},
+            {92, "selection time", u32(0)},
+            {96, "selection duration", u32(n)},
+            {100, "current time", u32(0)},
             {104, "next track ID", u32(2)}};
   if (t == "tkhd")
-    return {{8, "version", u8(0)},         {9, "flags", u24(0x00000F)},
-            {12, "creation time", u32(0)}, {16, "modification time", u32(0)},
-            {20, "track ID", u32(1)},      {24, "reserved", u32(0)},
-            {28, "duration", u32(n)},      {32, "reserved", zeros(8)},
-            {40, "layer", u16(0)},         {42, "alternate group", u16(0)},
-            {44, "volume", u16(0x0100)},   {46, "reserved", u16(0)},
+    return {{8, "version", u8(0)},
+            {9, "flags", u24(0x00000F)},
+            {12, "creation time", u32(0)},
+            {16, "modification time", u32(0)},
+            {20, "track ID", u32(1)},
+            {24, "reserved", u32(0)},
+            {28, "duration", u32(n)},
+            {32, "reserved", zeros(8)},
+            {40, "layer", u16(0)},
+            {42, "alternate group", u16(0)},
+            {44, "volume", u16(0x0100)},
+            {46, "reserved", u16(0)},
             {48, "matrix", identityMatrix()},
-            {84, "track width", u32(w * 65536u)}, {88, "track height", u32(h * 65536u)}};
+            {84, "track width", u32(w * 65536u)},
+            {88, "track height", u32(h * 65536u)}};
   if (t == "elst") return {{8, "version and flags", u32(0)}, {12, "number of entries", u32(0)}};
   if (t == "mdhd")
     return {{8, "version", u8(0)},         {9, "flags", u24(0)},
@@ -165,9 +183,12 @@ std::vector<Field> expectedFields(const Atom& atom, int handlerIndex, const Movi
             {33, "name", str(name)}};
   }
   if (t == "vmhd")
-    return {{8, "version", u8(0)},          {9, "flags", u24(1)},
-            {12, "graphics mode", u16(0x0040)}, {14, "opcolor red", u16(0x8000)},
-            {16, "opcolor green", u16(0x8000)}, {18, "opcolor blue", u16(0x8000)}};
+    return {{8, "version", u8(0)},
+            {9, "flags", u24(1)},
+            {12, "graphics mode", u16(0x0040)},
+            {14, "opcolor red", u16(0x8000)},
+            {16, "opcolor green", u16(0x8000)},
+            {18, "opcolor blue", u16(0x8000)}};
   if (t == "dref") return {{8, "version and flags", u32(0)}, {12, "number of entries", u32(1)}};
   if (t == "alis") return {{8, "version", u8(0)}, {9, "flags", u24(1)}};
   if (t == "stsd")
@@ -192,11 +213,15 @@ std::vector<Field> expectedFields(const Atom& atom, int handlerIndex, const Movi
             {98, "depth", u16(24)},
             {100, "color table ID", u16(0xFFFF)}};
   if (t == "stts")
-    return {{8, "version and flags", u32(0)}, {12, "number of entries", u32(1)},
-            {16, "sample count", u32(n)},     {20, "sample duration", u32(1)}};
+    return {{8, "version and flags", u32(0)},
+            {12, "number of entries", u32(1)},
+            {16, "sample count", u32(n)},
+            {20, "sample duration", u32(1)}};
   if (t == "stsc")
-    return {{8, "version and flags", u32(0)}, {12, "number of entries", u32(1)},
-            {16, "first chunk", u32(1)},      {20, "samples per chunk", u32(1)},
+    return {{8, "version and flags", u32(0)},
+            {12, "number of entries", u32(1)},
+            {16, "first chunk", u32(1)},
+            {20, "samples per chunk", u32(1)},
             {24, "sample description ID", u32(1)}};
   if (t == "stsz") {
     std::vector<Field> fields = {{8, "version and flags", u32(0)},
@@ -225,16 +250,26 @@ struct Placement {
 
 std::vector<Placement> expectedMoov(uint64_t n)
 {
-  return {{"moov", 0, 657 + 8 * n, 0},   {"mvhd", 1, 108, 8},
-          {"trak", 1, 541 + 8 * n, 116}, {"tkhd", 2, 92, 124},
-          {"edts", 2, 24, 216},          {"elst", 3, 16, 224},
-          {"mdia", 2, 417 + 8 * n, 240}, {"mdhd", 3, 32, 248},
-          {"hdlr", 3, 58, 280},          {"minf", 3, 319 + 8 * n, 338},
-          {"vmhd", 4, 20, 346},          {"hdlr", 4, 57, 366},
-          {"dinf", 4, 36, 423},          {"dref", 5, 28, 431},
-          {"alis", 6, 12, 447},          {"stbl", 4, 198 + 8 * n, 459},
-          {"stsd", 5, 102, 467},         {"stts", 5, 24, 569},
-          {"stsc", 5, 28, 593},          {"stsz", 5, 20 + 4 * n, 621},
+  return {{"moov", 0, 657 + 8 * n, 0},
+          {"mvhd", 1, 108, 8},
+          {"trak", 1, 541 + 8 * n, 116},
+          {"tkhd", 2, 92, 124},
+          {"edts", 2, 24, 216},
+          {"elst", 3, 16, 224},
+          {"mdia", 2, 417 + 8 * n, 240},
+          {"mdhd", 3, 32, 248},
+          {"hdlr", 3, 58, 280},
+          {"minf", 3, 319 + 8 * n, 338},
+          {"vmhd", 4, 20, 346},
+          {"hdlr", 4, 57, 366},
+          {"dinf", 4, 36, 423},
+          {"dref", 5, 28, 431},
+          {"alis", 6, 12, 447},
+          {"stbl", 4, 198 + 8 * n, 459},
+          {"stsd", 5, 102, 467},
+          {"stts", 5, 24, 569},
+          {"stsc", 5, 28, 593},
+          {"stsz", 5, 20 + 4 * n, 621},
           {"stco", 5, 16 + 4 * n, 641 + 4 * n}};
 }
 
@@ -319,11 +354,14 @@ std::vector<Bytes> checkMovieFile(const Bytes& file, uint32_t n, int width, int 
   }
 
   // Samples: back to back from offset 8, each a whole JPEG stream.
-  EXPECT_EQ(top[0].size, 8 + [&] {
-    uint64_t sum = 0;
-    for (uint32_t s : facts.sampleSizes) sum += s;
-    return sum;
-  }()) << "\"mdat\" size is 8 plus the sample sizes";
+  EXPECT_EQ(
+    top[0].size, 8 +
+                   [&] {
+                     uint64_t sum = 0;
+                     for (uint32_t s : facts.sampleSizes) sum += s;
+                     return sum;
+                   }())
+    << "\"mdat\" size is 8 plus the sample sizes";
   uint64_t expectedOffset = 8;
   for (uint32_t i = 0; i < facts.sampleSizes.size(); i++) {
     SCOPED_TRACE("sample " + std::to_string(i));
@@ -386,7 +424,9 @@ TEST(QUICKTIME_MOVIE, StartsEmptyAndResetReturnsToEmpty)
 // flipped here.
 TEST(QUICKTIME_MOVIE, EachFrameIsLibjpegsStreamOfItsRowsTopFirst)
 {
-  const struct { int width, height; } sizes[] = {{4, 3}, {61, 47}, {1, 1}, {800, 800}};
+  const struct {
+    int width, height;
+  } sizes[] = {{4, 3}, {61, 47}, {1, 1}, {800, 800}};
   for (const auto& size : sizes) {
     const int W = size.width, H = size.height;
     SCOPED_TRACE(std::to_string(W) + " x " + std::to_string(H));
@@ -421,14 +461,17 @@ TEST(QUICKTIME_MOVIE, FrameOfAnotherSizeIsLeftOutAndCaptureGoesOn)
 {
   QUICKTIME_MOVIE movie;
   addTestFrames(movie, 1, 8, 6);
-  const struct { int width, height; } others[] = {{9, 6}, {8, 5}, {6, 8}, {0, 6}, {8, -1}};
+  const struct {
+    int width, height;
+  } others[] = {{9, 6}, {8, 5}, {6, 8}, {0, 6}, {8, -1}};
   for (const auto& other : others) {
     const Bytes frame(3 * 9 * 8, 7);
     testing::internal::CaptureStdout();
     movie.addFrame(frame.data(), other.width, other.height);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(std::to_string(other.width) + " x " + std::to_string(other.height)),
-              std::string::npos) << out;
+              std::string::npos)
+      << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line: " << out;
     EXPECT_EQ(movie.totalFrames(), 1) << other.width << " x " << other.height;
   }
@@ -437,7 +480,7 @@ TEST(QUICKTIME_MOVIE, FrameOfAnotherSizeIsLeftOutAndCaptureGoesOn)
   EXPECT_EQ(movie.width(), 8);
   EXPECT_EQ(movie.height(), 6);
   EXPECT_TRUE(movie.frameJpeg(1) == movietest::referenceJpeg(topDownFrame(8, 6, 1), 8, 6))
-      << "the second frame";
+    << "the second frame";
 }
 
 // A window resized during a capture brings a wrong-sized frame on every
@@ -521,14 +564,17 @@ TEST(QUICKTIME_MOVIE, MovieWithoutFramesWritesNothing)
 // then every atom of "moov" in file order, each a header and its fields.
 TEST(QUICKTIME_MOVIE, FileIsExactlyTheLayoutAroundLibjpegsStreams)
 {
-  const struct { int frames, width, height; } cases[] = {{1, 16, 16}, {7, 37, 21}, {3, 800, 600}};
+  const struct {
+    int frames, width, height;
+  } cases[] = {{1, 16, 16}, {7, 37, 21}, {3, 800, 600}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.frames) + " frames of " + std::to_string(c.width) + " x " +
                  std::to_string(c.height));
     MovieFacts facts{static_cast<uint32_t>(c.frames), c.width, c.height, {}, {}};
     Bytes expected = cat({u32(0), str("mdat")});
     for (int i = 0; i < c.frames; i++) {
-      const Bytes jpeg = movietest::referenceJpeg(topDownFrame(c.width, c.height, i), c.width, c.height);
+      const Bytes jpeg = movietest::referenceJpeg(topDownFrame(c.width, c.height, i), c.width,
+                                                  c.height);
       facts.chunkOffsets.push_back(static_cast<uint32_t>(expected.size()));
       facts.sampleSizes.push_back(static_cast<uint32_t>(jpeg.size()));
       expected.insert(expected.end(), jpeg.begin(), jpeg.end());
@@ -560,8 +606,9 @@ TEST(QUICKTIME_MOVIE, FileIsExactlyTheLayoutAroundLibjpegsStreams)
 
 TEST(QUICKTIME_MOVIE, MovieFileFollowsTheLayout)
 {
-  const struct { int frames, width, height; } cases[] = {
-      {1, 16, 16}, {3, 40, 24}, {5, 37, 21}, {2, 1, 1}, {1, 800, 800}};
+  const struct {
+    int frames, width, height;
+  } cases[] = {{1, 16, 16}, {3, 40, 24}, {5, 37, 21}, {2, 1, 1}, {1, 800, 800}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.frames) + " frames of " + std::to_string(c.width) + " x " +
                  std::to_string(c.height));
@@ -624,10 +671,12 @@ TEST(QUICKTIME_MOVIE, FileThatCannotBeCreatedGetsAOneLineMessage)
                 " folder that cannot be written\n");
     unwritable = "/sys";
   }
-  const struct { std::string path, reason; } cases[] = {
-      {"no-such-directory/" + moviePath(), "No such file or directory"},
-      {unwritable + "/" + moviePath(), "Permission denied"},
-      {folder, "Is a directory"},
+  const struct {
+    std::string path, reason;
+  } cases[] = {
+    {"no-such-directory/" + moviePath(), "No such file or directory"},
+    {unwritable + "/" + moviePath(), "Permission denied"},
+    {folder, "Is a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -696,9 +745,10 @@ TEST(QUICKTIME_MOVIE, FileThatCannotBeWrittenWholeLeavesTheNameAsItWas)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(written);
-    EXPECT_EQ(out, " Writing movie " + path + "... failed: the file could not be written completely"
-                   " (File too large); " +
-                       (earlier ? "the earlier " + path + " is kept." : "no file was made.") + "\n");
+    EXPECT_EQ(out, " Writing movie " + path +
+                     "... failed: the file could not be written completely"
+                     " (File too large); " +
+                     (earlier ? "the earlier " + path + " is kept." : "no file was made.") + "\n");
     EXPECT_EQ(movie.totalFrames(), 6);
     EXPECT_TRUE(readFile(path) == before) << "the name no longer holds what it held";
     EXPECT_EQ(access(path.c_str(), F_OK), earlier ? 0 : -1);
@@ -718,13 +768,13 @@ TEST(QUICKTIME_MOVIE, CompressionErrorEndsTheProgram)
   for (int width : {65501, 70000}) {
     SCOPED_TRACE(width);
     EXPECT_EXIT(
-        {
-          QUICKTIME_MOVIE movie;
-          const Bytes wide(3 * static_cast<size_t>(width), 9);
-          movie.addFrame(wide.data(), width, 1);
-          movie.writeMovie(moviePath().c_str());
-        },
-        testing::ExitedWithCode(1), "Maximum supported image dimension is 65500 pixels");
+      {
+        QUICKTIME_MOVIE movie;
+        const Bytes wide(3 * static_cast<size_t>(width), 9);
+        movie.addFrame(wide.data(), width, 1);
+        movie.writeMovie(moviePath().c_str());
+      },
+      testing::ExitedWithCode(1), "Maximum supported image dimension is 65500 pixels");
   }
 }
 
@@ -745,8 +795,11 @@ TEST(QUICKTIME_MOVIE, FramesPastTheSizeLimitAreLeftOutOfAPlayableFile)
     for (int i = 0; i < k; i++) bytes += allSamples[i].size();
     return bytes;
   };
-  const struct { uint64_t limit; int kept; } cases[] = {
-      {sizeFor(4), 4}, {sizeFor(4) - 1, 3}, {sizeFor(2), 2}, {sizeFor(1) - 1, 0}, {665, 0}};
+  const struct {
+    uint64_t limit;
+    int kept;
+  } cases[] = {
+    {sizeFor(4), 4}, {sizeFor(4) - 1, 3}, {sizeFor(2), 2}, {sizeFor(1) - 1, 0}, {665, 0}};
   const std::string path = moviePath();
   for (const auto& c : cases) {
     for (int threads : {1, 3}) {
@@ -767,7 +820,8 @@ TEST(QUICKTIME_MOVIE, FramesPastTheSizeLimitAreLeftOutOfAPlayableFile)
                                " frames and takes no more: its file would pass 4 GiB, the most"
                                " that its 32-bit sizes and offsets can describe.\n";
       if (c.kept == 0) {
-        EXPECT_EQ(out, full + " Writing movie " + path + "... no frame was captured: nothing written.\n");
+        EXPECT_EQ(out, full + " Writing movie " + path +
+                         "... no frame was captured: nothing written.\n");
         EXPECT_EQ(access(path.c_str(), F_OK), -1);
         continue;
       }
@@ -850,7 +904,8 @@ TEST(QUICKTIME_MOVIE, ResetAndDestructionDuringCompressionAreSafe)
     addTestFrames(movie, 3, 40, 30, 7);
     ASSERT_EQ(movie.totalFrames(), 3);
     for (int i = 0; i < 3; i++)
-      EXPECT_TRUE(movie.frameJpeg(i) == movietest::referenceJpeg(topDownFrame(40, 30, 7 + i), 40, 30));
+      EXPECT_TRUE(movie.frameJpeg(i) ==
+                  movietest::referenceJpeg(topDownFrame(40, 30, 7 + i), 40, 30));
     auto doomed = std::make_unique<QUICKTIME_MOVIE>();
     doomed->setCompressionThreads(threads);
     addTestFrames(*doomed, 20, 200, 150);

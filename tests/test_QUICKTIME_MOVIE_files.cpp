@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,8 +75,8 @@ bool writeQuietly(QUICKTIME_MOVIE& movie, const std::string& path, std::string* 
 
 void writeBytes(const std::string& path, const Bytes& bytes)
 {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+    .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The names in a folder, sorted, dot files included.
@@ -128,10 +128,14 @@ TEST(QUICKTIME_MOVIE_files, FifoReaderGetsTheWholeMovie)
 
   const std::string fifo = folder.path("movie.mov");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const struct { const char* what; std::string command; } readers[] = {
-      {"a process that stores it", "cat '" + fifo + "' > '" + folder.path("received.mov") + "'"},
-      {"ffmpeg", "ffmpeg -nostdin -v quiet -i 'cache:" + fifo +
-                     "' -f rawvideo -pix_fmt rgb24 - > '" + folder.path("decoded.rgb") + "'"}};
+  const struct {
+    const char* what;
+    std::string command;
+  } readers[] = {{"a process that stores it",
+                  "cat '" + fifo + "' > '" + folder.path("received.mov") + "'"},
+                 {"ffmpeg", "ffmpeg -nostdin -v quiet -i 'cache:" + fifo +
+                              "' -f rawvideo -pix_fmt rgb24 - > '" + folder.path("decoded.rgb") +
+                              "'"}};
   for (const auto& reader : readers) {
     SCOPED_TRACE(reader.what);
     // popen, not runCommand: the reader must run while the movie is written.
@@ -168,7 +172,8 @@ TEST(QUICKTIME_MOVIE_files, PipeGetsTheSameBytesAsAFile)
   std::thread reader([&] {
     unsigned char buffer[65536];
     ssize_t got;
-    while ((got = read(ends[0], buffer, sizeof buffer)) > 0) received.insert(received.end(), buffer, buffer + got);
+    while ((got = read(ends[0], buffer, sizeof buffer)) > 0)
+      received.insert(received.end(), buffer, buffer + got);
   });
   const std::string name = "/dev/fd/" + std::to_string(ends[1]);
   EXPECT_TRUE(writeQuietly(movie, name, &out));
@@ -177,7 +182,7 @@ TEST(QUICKTIME_MOVIE_files, PipeGetsTheSameBytesAsAFile)
   reader.join();
   close(ends[0]);
   EXPECT_TRUE(received == readFile(folder.path("regular.mov")))
-      << received.size() << " bytes came through the pipe";
+    << received.size() << " bytes came through the pipe";
 }
 
 // Opening a FIFO for writing waits for a reader: without one, writeMovie
@@ -189,19 +194,19 @@ TEST(QUICKTIME_MOVIE_files, FifoWithoutAReaderIsRefusedAtOnce)
   const std::string fifo = folder.path("movie.mov");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EXIT(
-      {
-        alarm(20);
-        QUICKTIME_MOVIE movie;
-        addTestFrames(movie, 3, 16, 16);
-        std::string out;
-        const bool written = writeQuietly(movie, fifo, &out);
-        std::fprintf(stderr, "%s", out.c_str());
-        const bool right = !written && movie.totalFrames() == 3 &&
-                           out == " Writing movie " + fifo +
-                                      "... no process reads the FIFO: nothing written.\n";
-        std::exit(right ? 0 : 3);
-      },
-      testing::ExitedWithCode(0), "");
+    {
+      alarm(20);
+      QUICKTIME_MOVIE movie;
+      addTestFrames(movie, 3, 16, 16);
+      std::string out;
+      const bool written = writeQuietly(movie, fifo, &out);
+      std::fprintf(stderr, "%s", out.c_str());
+      const bool right = !written && movie.totalFrames() == 3 &&
+                         out == " Writing movie " + fifo +
+                                  "... no process reads the FIFO: nothing written.\n";
+      std::exit(right ? 0 : 3);
+    },
+    testing::ExitedWithCode(0), "");
 }
 
 // A reader that leaves part way: the write fails with a broken pipe, which
@@ -221,8 +226,9 @@ TEST(QUICKTIME_MOVIE_files, ReaderThatLeavesEarlyIsReported)
   std::string out;
   EXPECT_FALSE(writeQuietly(movie, fifo, &out));
   close(held);
-  EXPECT_EQ(out, " Writing movie " + fifo + "... failed: the file could not be written completely"
-                 " (Broken pipe).\n");
+  EXPECT_EQ(out, " Writing movie " + fifo +
+                   "... failed: the file could not be written completely"
+                   " (Broken pipe).\n");
   pclose(process);
   EXPECT_EQ(movie.totalFrames(), 60);
 }
@@ -254,8 +260,10 @@ TEST(QUICKTIME_MOVIE_files, FullFilesystemKeepsTheEarlierMovie)
   ASSERT_GT(movie.jpegBytes(), 2u * 16 * 1024);
 
   EXPECT_FALSE(writeQuietly(movie, path, &out));
-  EXPECT_EQ(out, " Writing movie " + path + "... failed: the file could not be written completely"
-                 " (No space left on device); the earlier " + path + " is kept.\n");
+  EXPECT_EQ(out, " Writing movie " + path +
+                   "... failed: the file could not be written completely"
+                   " (No space left on device); the earlier " +
+                   path + " is kept.\n");
   EXPECT_TRUE(readFile(path) == before) << "the earlier movie changed";
   EXPECT_EQ(joined(listing(folder.path())), "filler movie.mov");
   EXPECT_EQ(movie.totalFrames(), 40);
@@ -285,8 +293,8 @@ TEST(QUICKTIME_MOVIE_files, KillAtEveryWriteLeavesTheEarlierOrTheNewMovie)
   const std::string environment = "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" ";
   const CommandResult first = runCommand(environment + child + shellQuoted(path) + args + "1000");
   ASSERT_EQ(first.status, 0) << first.err;
-  const CommandResult second =
-      runCommand(environment + child + shellQuoted(folder.path("new.mov")) + args + "0");
+  const CommandResult second = runCommand(environment + child +
+                                          shellQuoted(folder.path("new.mov")) + args + "0");
   ASSERT_EQ(second.status, 0) << second.err;
   const Bytes earlier = readFile(path), complete = readFile(folder.path("new.mov"));
   ASSERT_EQ(movietest::playerProblems(path, frames, W, H, 1000), "");
@@ -299,11 +307,11 @@ TEST(QUICKTIME_MOVIE_files, KillAtEveryWriteLeavesTheEarlierOrTheNewMovie)
     ASSERT_LT(k, 1000) << "the writer never got through its writes";
     writeBytes(path, earlier);
     const std::string result =
-        runCommand(environment +
-                   "strace -f -qq -o /dev/null -e trace=write -e inject=write:signal=KILL:when=" +
-                   std::to_string(k) + " " + child + shellQuoted(path) + args +
-                   "0 > /dev/null 2>&1; echo $?")
-            .out;
+      runCommand(environment +
+                 "strace -f -qq -o /dev/null -e trace=write -e inject=write:signal=KILL:when=" +
+                 std::to_string(k) + " " + child + shellQuoted(path) + args +
+                 "0 > /dev/null 2>&1; echo $?")
+        .out;
     const Bytes left = readFile(path);
     for (const std::string& name : listing(folder.path()))
       if (name != "movie.mov") {
@@ -325,7 +333,8 @@ TEST(QUICKTIME_MOVIE_files, KillAtEveryWriteLeavesTheEarlierOrTheNewMovie)
   }
   const int kills = k - 1;
   std::printf("%d kill points: the earlier movie at %d, the new one at %d; %d temporary files"
-              " left by the kills\n", kills, keptEarlier, keptNew, temporaries);
+              " left by the kills\n",
+              kills, keptEarlier, keptNew, temporaries);
   EXPECT_EQ(keptEarlier + keptNew, kills);
   EXPECT_GT(kills, 20) << "the movie takes many writes, and the sweep reaches into them";
   EXPECT_GE(keptNew, 1) << "the last write, the console line's end, comes after the rename";

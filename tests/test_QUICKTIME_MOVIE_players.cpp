@@ -24,9 +24,10 @@ std::string moviePath()
 std::vector<std::map<std::string, std::string>> probeStreams(const std::string& movie)
 {
   const CommandResult probe = runCommand(
-      "ffprobe -v error -count_frames -show_entries "
-      "stream=codec_type,codec_name,width,height,r_frame_rate,avg_frame_rate,nb_frames,"
-      "nb_read_frames,duration -of default=noprint_wrappers=0 '" + movie + "' 2>&1");
+    "ffprobe -v error -count_frames -show_entries "
+    "stream=codec_type,codec_name,width,height,r_frame_rate,avg_frame_rate,nb_frames,"
+    "nb_read_frames,duration -of default=noprint_wrappers=0 '" +
+    movie + "' 2>&1");
   const std::string& out = probe.out;
   EXPECT_EQ(probe.status, 0) << out;
   std::vector<std::map<std::string, std::string>> streams;
@@ -45,7 +46,9 @@ std::vector<std::map<std::string, std::string>> probeStreams(const std::string& 
 
 TEST(QUICKTIME_MOVIE, PlayersSeeOneMotionJpegStreamAt30FramesASecond)
 {
-  const struct { int frames, width, height; } cases[] = {{12, 64, 48}, {3, 800, 800}, {1, 33, 17}};
+  const struct {
+    int frames, width, height;
+  } cases[] = {{12, 64, 48}, {3, 800, 800}, {1, 33, 17}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.frames) + " frames of " + std::to_string(c.width) + " x " +
                  std::to_string(c.height));
@@ -94,7 +97,7 @@ TEST(QUICKTIME_MOVIE, FfmpegDecodesEveryFrameCloseToTheCapturedPixels)
     // Each decoded frame is nearer its own source than its neighbours'.
     if (i > 0) {
       EXPECT_GT(db, movietest::psnr(decoded[i], movietest::topDownFrame(W, H, i - 1)))
-          << "frame " << i << " is out of order";
+        << "frame " << i << " is out of order";
     }
   }
   std::remove(path.c_str());

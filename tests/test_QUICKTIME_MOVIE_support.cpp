@@ -39,7 +39,7 @@ void pixel(int width, int height, int index, int x, int y, unsigned char* rgb)
 Bytes bottomUpFrame(int width, int height, int index)
 {
   Bytes frame(3 * static_cast<size_t>(width) * height);
-  for (int row = 0; row < height; row++)      // row 0 is the bottom
+  for (int row = 0; row < height; row++)  // row 0 is the bottom
     for (int x = 0; x < width; x++)
       pixel(width, height, index, x, height - 1 - row,
             &frame[3 * (static_cast<size_t>(row) * width + x)]);
@@ -91,8 +91,8 @@ Bytes readFile(const std::string& path)
 std::vector<Bytes> decodeFrames(const std::string& movie, int width, int height,
                                 std::string* errors)
 {
-  const CommandResult decoded =
-      runCommand("ffmpeg -nostdin -v error -i " + shellQuoted(movie) + " -f rawvideo -pix_fmt rgb24 -");
+  const CommandResult decoded = runCommand("ffmpeg -nostdin -v error -i " + shellQuoted(movie) +
+                                           " -f rawvideo -pix_fmt rgb24 -");
   const std::string& raw = decoded.out;
   *errors = decoded.err;
   if (decoded.status != 0) *errors += "ffmpeg exit status " + std::to_string(decoded.status);
@@ -105,13 +105,14 @@ std::vector<Bytes> decodeFrames(const std::string& movie, int width, int height,
   return frames;
 }
 
-std::string playerProblems(const std::string& movie, int frames, int width, int height,
-                           int first)
+std::string playerProblems(const std::string& movie, int frames, int width, int height, int first)
 {
   const CommandResult probed = runCommand(
-      "ffprobe -v error -count_frames -show_entries stream=codec_name,nb_frames,nb_read_frames"
-      " -of csv=p=0 " + shellQuoted(movie) + " 2>&1");
-  const std::string expected = "mjpeg," + std::to_string(frames) + "," + std::to_string(frames) + "\n";
+    "ffprobe -v error -count_frames -show_entries stream=codec_name,nb_frames,nb_read_frames"
+    " -of csv=p=0 " +
+    shellQuoted(movie) + " 2>&1");
+  const std::string expected = "mjpeg," + std::to_string(frames) + "," + std::to_string(frames) +
+                               "\n";
   if (probed.status != 0 || probed.out != expected)
     return "ffprobe says \"" + probed.out + "\" (status " + std::to_string(probed.status) +
            "), not \"" + expected + "\"";
@@ -123,7 +124,8 @@ std::string playerProblems(const std::string& movie, int frames, int width, int 
            " frames";
   for (int i = 0; i < frames; i++)
     if (psnr(decoded[i], topDownFrame(width, height, first + i)) < 35)
-      return "decoded frame " + std::to_string(i) + " is not test frame " + std::to_string(first + i);
+      return "decoded frame " + std::to_string(i) + " is not test frame " +
+             std::to_string(first + i);
   return "";
 }
 

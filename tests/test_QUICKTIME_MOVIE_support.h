@@ -38,8 +38,7 @@ std::vector<Bytes> decodeFrames(const std::string& movie, int width, int height,
 // nothing does: ffprobe must see one Motion-JPEG stream of `frames` frames
 // that all decode, and ffmpeg must decode every frame, frame i close to
 // test frame first + i (bottomUpFrame's content).
-std::string playerProblems(const std::string& movie, int frames, int width, int height,
-                           int first);
+std::string playerProblems(const std::string& movie, int frames, int width, int height, int first);
 
 // Peak signal-to-noise ratio of two 8-bit images of the same size, in dB.
 double psnr(const Bytes& a, const Bytes& b);

@@ -16,9 +16,12 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void expectExactly(const VEC3F& actual, const VEC3F& expected, const char* what)
 {
-  EXPECT_TRUE(sameBits(actual.x, expected.x)) << what << ": x = " << actual.x << ", want " << expected.x;
-  EXPECT_TRUE(sameBits(actual.y, expected.y)) << what << ": y = " << actual.y << ", want " << expected.y;
-  EXPECT_TRUE(sameBits(actual.z, expected.z)) << what << ": z = " << actual.z << ", want " << expected.z;
+  EXPECT_TRUE(sameBits(actual.x, expected.x))
+    << what << ": x = " << actual.x << ", want " << expected.x;
+  EXPECT_TRUE(sameBits(actual.y, expected.y))
+    << what << ": y = " << actual.y << ", want " << expected.y;
+  EXPECT_TRUE(sameBits(actual.z, expected.z))
+    << what << ": z = " << actual.z << ", want " << expected.z;
 }
 
 TEST(VEC3F, IsThreePackedFloats)
@@ -82,12 +85,21 @@ TEST(VEC3F, Arithmetic)
 {
   const VEC3F a(1, -2, 0.5f);
   const VEC3F b(4, 8, -16);
-  struct Case { const char* name; VEC3F actual; VEC3F expected; };
-  VEC3F plusEq = a; plusEq += b;
-  VEC3F minusEq = a; minusEq -= b;
-  VEC3F timesEq = a; timesEq *= 3;
-  VEC3F divEq = VEC3F(10, 7, 5); divEq /= 3;
-  VEC3F assigned = a; assigned = 4.0f;
+  struct Case {
+    const char* name;
+    VEC3F actual;
+    VEC3F expected;
+  };
+  VEC3F plusEq = a;
+  plusEq += b;
+  VEC3F minusEq = a;
+  minusEq -= b;
+  VEC3F timesEq = a;
+  timesEq *= 3;
+  VEC3F divEq = VEC3F(10, 7, 5);
+  divEq /= 3;
+  VEC3F assigned = a;
+  assigned = 4.0f;
   const Case cases[] = {
     {"a + b", a + b, VEC3F(5, 6, -15.5f)},
     {"a - b", a - b, VEC3F(-3, -10, 16.5f)},
@@ -100,7 +112,8 @@ TEST(VEC3F, Arithmetic)
     {"*=", timesEq, VEC3F(3, -6, 1.5f)},
     // A true division: 10 * (1 / 3) would give 3.33333349, not 3.33333325.
     {"/= divides", divEq, VEC3F(10.0f / 3.0f, 7.0f / 3.0f, 5.0f / 3.0f)},
-    {"(10, 7, 5) / 3 divides", VEC3F(10, 7, 5) / 3.0f, VEC3F(3.33333325f, 2.33333325f, 1.66666663f)},
+    {"(10, 7, 5) / 3 divides", VEC3F(10, 7, 5) / 3.0f,
+     VEC3F(3.33333325f, 2.33333325f, 1.66666663f)},
     {"= float", assigned, VEC3F(4, 4, 4)},
     {"negating 0 gives -0", -VEC3F(0, 0, 0), VEC3F(-0.0f, -0.0f, -0.0f)},
     {"fabs", VEC3F::fabs(VEC3F(-1, -0.0f, -0.5f)), VEC3F(1, 0, 0.5f)},
@@ -131,10 +144,13 @@ TEST(VEC3F, DotProductAndLengths)
 
 TEST(VEC3F, NormalizeOnlyGrowsShortNonZeroVectors)
 {
-  struct Case { VEC3F in; VEC3F out; };
+  struct Case {
+    VEC3F in;
+    VEC3F out;
+  };
   const Case cases[] = {
     {VEC3F(0.3f, 0.4f, 0), VEC3F(0.3f / 0.5f, 0.4f / 0.5f, 0)},
-    {VEC3F(3, 4, 0), VEC3F(3, 4, 0)},        // length 5 stays 5
+    {VEC3F(3, 4, 0), VEC3F(3, 4, 0)},  // length 5 stays 5
     {VEC3F(1, 0, 0), VEC3F(1, 0, 0)},
     {VEC3F(0, 0, 0), VEC3F(0, 0, 0)},
     {VEC3F(0, -0.5f, 0), VEC3F(0, -1, 0)},
@@ -198,8 +214,9 @@ using VEC3FDeathTest = ::testing::Test;
 TEST(VEC3FDeathTest, AnIndexOutOfRangeStopsWhereIndicesAreChecked)
 {
 #ifndef FIELD_VIEWER_CHECK_INDICES
-  GTEST_SKIP() << "component indices are checked in Debug and sanitizer builds only; this build leaves "
-                  "them unchecked for speed";
+  GTEST_SKIP()
+    << "component indices are checked in Debug and sanitizer builds only; this build leaves "
+       "them unchecked for speed";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   VEC3F v(1, 2, 3);

@@ -114,7 +114,10 @@ TEST(VECTOR, AccessorsStopOnIndexOutOfRange)
 
 TEST(VECTOR, Resizing)
 {
-  struct Case { int size; std::vector<float> expected; };
+  struct Case {
+    int size;
+    std::vector<float> expected;
+  };
   const Case copyCases[] = {
     {5, {1, 2, 3, 0, 0}},
     {2, {1, 2}},
@@ -138,7 +141,10 @@ TEST(VECTOR, Resizing)
 
 TEST(VECTOR, Extrema)
 {
-  struct Case { std::vector<float> entries; float normInf, minValue, maxValue; };
+  struct Case {
+    std::vector<float> entries;
+    float normInf, minValue, maxValue;
+  };
   const Case cases[] = {
     {{3, -1, 2}, 3, -1, 3},
     {{3, -5, 2}, 5, -5, 3},
@@ -185,14 +191,15 @@ TEST(VECTOR, FreeOperators)
   const VECTOR b = vectorOf({10, 20, 30});
   const VECTOR m = vectorOf({1, -2});
   const float two = 2;
-  struct Case { const char* name; VECTOR actual; std::vector<float> expected; };
+  struct Case {
+    const char* name;
+    VECTOR actual;
+    std::vector<float> expected;
+  };
   const Case cases[] = {
-    {"(1, 2) + (10, 20, 30)", a + b, {11, 22}},
-    {"(1, 2) - (10, 20, 30)", a - b, {-9, -18}},
-    {"2 * (1, -2)", two * m, {2, -4}},
-    {"(1, -2) * 2", m * two, {2, -4}},
-    {"0 * (1, -2)", 0.0f * m, {0, -0.0f}},
-    {"empty + empty", VECTOR() + VECTOR(), {}},
+    {"(1, 2) + (10, 20, 30)", a + b, {11, 22}}, {"(1, 2) - (10, 20, 30)", a - b, {-9, -18}},
+    {"2 * (1, -2)", two * m, {2, -4}},          {"(1, -2) * 2", m * two, {2, -4}},
+    {"0 * (1, -2)", 0.0f * m, {0, -0.0f}},      {"empty + empty", VECTOR() + VECTOR(), {}},
   };
   for (const Case& c : cases) expectEntries(c.actual, c.expected, c.name);
 
@@ -219,12 +226,18 @@ TEST(VECTOR, Assignment)
 
 TEST(VECTOR, MatlabText)
 {
-  struct Case { std::vector<float> entries; const char* name; std::string text; };
+  struct Case {
+    std::vector<float> entries;
+    const char* name;
+    std::string text;
+  };
   const Case cases[] = {
     {{}, "v", "v = [];\n"},
     {{0.1f}, "v", "v = [0.1000000014901161 ];\n"},
     {{1}, "x", "x = [1.0000000000000000 ];\n"},
-    {{-2.5f, 1024, 0}, "big", "big = [-2.5000000000000000 1024.0000000000000000 0.0000000000000000 ];\n"},
+    {{-2.5f, 1024, 0},
+     "big",
+     "big = [-2.5000000000000000 1024.0000000000000000 0.0000000000000000 ];\n"},
   };
   for (const Case& c : cases) {
     const std::string path = tempPath("vector.m");
@@ -312,7 +325,8 @@ TEST(VECTOR, RecordsOfEverySizeReadBackFromAFileAndAPipe)
   ASSERT_EQ(std::fclose(out), 0);
 
   for (const bool throughPipe : {false, true}) {
-    FILE* in = throughPipe ? popen(("cat '" + path + "'").c_str(), "r") : std::fopen(path.c_str(), "rb");
+    FILE* in = throughPipe ? popen(("cat '" + path + "'").c_str(), "r")
+                           : std::fopen(path.c_str(), "rb");
     ASSERT_NE(in, nullptr);
     VECTOR v = vectorOf({42});
     for (size_t k = 0; k < sizes.size(); k++) {
@@ -339,7 +353,7 @@ TEST(VECTOR, MissingFileLeavesTheVector)
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(ok);
   EXPECT_TRUE(testing::internal::RE::FullMatch(out, "VECTOR\\.cpp [0-9]+ : File .* not found! \n"))
-      << out;
+    << out;
   EXPECT_NE(out.find(path), std::string::npos) << out;
   expectEntries(v, {1, 2}, "after a failed read");
 
@@ -350,7 +364,10 @@ TEST(VECTOR, MissingFileLeavesTheVector)
 }
 
 // Files that end before their record does, or whose count is impossible.
-struct Damaged { const char* name; std::string bytes; };
+struct Damaged {
+  const char* name;
+  std::string bytes;
+};
 std::vector<Damaged> damagedRecords()
 {
   return {
@@ -373,8 +390,9 @@ TEST(VECTOR, DamagedFileIsReportedAndLeavesTheVector)
     const bool ok = v.read(path.c_str());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(ok) << d.name;
-    EXPECT_TRUE(testing::internal::RE::FullMatch(out, "VECTOR\\.cpp [0-9]+ : File .* is damaged: [^\n]*\n"))
-        << d.name << ": " << out;
+    EXPECT_TRUE(
+      testing::internal::RE::FullMatch(out, "VECTOR\\.cpp [0-9]+ : File .* is damaged: [^\n]*\n"))
+      << d.name << ": " << out;
     expectEntries(v, {5, 6, 7}, d.name);
     std::remove(path.c_str());
   }
@@ -394,8 +412,9 @@ TEST(VECTOR, DamagedRecordInStreamIsReportedAndLeavesTheVector)
     const std::string out = testing::internal::GetCapturedStdout();
     std::fclose(in);
     expectEntries(good, {4, 5}, std::string(d.name) + ": the record before");
-    EXPECT_TRUE(testing::internal::RE::FullMatch(out, "VECTOR\\.cpp [0-9]+ : Vector record in stream is damaged: [^\n]*\n"))
-        << d.name << ": " << out;
+    EXPECT_TRUE(testing::internal::RE::FullMatch(
+      out, "VECTOR\\.cpp [0-9]+ : Vector record in stream is damaged: [^\n]*\n"))
+      << d.name << ": " << out;
     expectEntries(v, {5, 6, 7}, d.name);
     std::remove(path.c_str());
   }
@@ -416,8 +435,8 @@ void readHugeCountFromPipe()
   limitAddressSpace();
   int fds[2];
   if (pipe(fds) != 0) std::_Exit(3);
-  const std::string bytes =
-      recordBytes(std::numeric_limits<int32_t>::max(), std::vector<double>(20000, 1.0));
+  const std::string bytes = recordBytes(std::numeric_limits<int32_t>::max(),
+                                        std::vector<double>(20000, 1.0));
   // More than a pipe buffer holds: a writer process of its own.
   if (fork() == 0) {
     close(fds[0]);

@@ -26,8 +26,8 @@ std::string hexFloat(float v)
 // The colors that the reference script prints, one per line.
 std::vector<VEC3F> matplotlib(const std::string& arguments)
 {
-  const std::string command =
-      shellQuoted(SYSTEM_PYTHON3) + " " + shellQuoted(COLORMAP_REFERENCE) + " " + arguments;
+  const std::string command = shellQuoted(SYSTEM_PYTHON3) + " " + shellQuoted(COLORMAP_REFERENCE) +
+                              " " + arguments;
   const CommandResult reference = runCommand(command);
   EXPECT_EQ(reference.status, 0) << "failed: " << command << "\n" << reference.err;
 
@@ -64,14 +64,16 @@ TEST(colormap, ViridisIsThePublishedTable)
   ASSERT_EQ(table.size(), 256u);
   for (int i = 0; i < 256; i++)
     EXPECT_TRUE(same(viridisEntry(i), table[i]))
-        << "entry " << i << ": " << text(viridisEntry(i)) << ", matplotlib " << text(table[i]);
+      << "entry " << i << ": " << text(viridisEntry(i)) << ", matplotlib " << text(table[i]);
 }
 
 TEST(colormap, ViridisPicksTheEntriesThatMatplotlibPicks)
 {
-  struct Range { float low, high; };
-  const std::vector<float> values = {-10.0f, -2.0f, -1.3f, 0.0f, 0.1f, 0.77f, 1.5f,
-                                     2.2f,   2.999f, 3.0f, 42.0f, inf, -inf};
+  struct Range {
+    float low, high;
+  };
+  const std::vector<float> values = {-10.0f, -2.0f,  -1.3f, 0.0f,  0.1f, 0.77f, 1.5f,
+                                     2.2f,   2.999f, 3.0f,  42.0f, inf,  -inf};
   for (const Range range : {Range{-2.0f, 3.0f}, Range{0.0f, 1.0f}, Range{3.0f, -2.0f}}) {
     std::string arguments = "map " + hexFloat(range.low) + " " + hexFloat(range.high);
     for (const float v : values) arguments += " " + hexFloat(v);
@@ -80,28 +82,38 @@ TEST(colormap, ViridisPicksTheEntriesThatMatplotlibPicks)
     for (size_t i = 0; i < values.size(); i++) {
       const VEC3F ours = colormapColor(values[i], range.low, range.high);
       EXPECT_TRUE(same(ours, expected[i]))
-          << values[i] << " in " << range.low << " to " << range.high << ": " << text(ours)
-          << ", matplotlib " << text(expected[i]);
+        << values[i] << " in " << range.low << " to " << range.high << ": " << text(ours)
+        << ", matplotlib " << text(expected[i]);
     }
   }
 }
 
 TEST(colormap, GrayIsAPlainRampThatClamps)
 {
-  struct Case { float value, low, high, gray; };
+  struct Case {
+    float value, low, high, gray;
+  };
   const Case cases[] = {
-      {0.0f, 0.0f, 1.0f, 0.0f},   {0.25f, 0.0f, 1.0f, 0.25f}, {1.0f, 0.0f, 1.0f, 1.0f},
-      {-1.0f, 0.0f, 1.0f, 0.0f},  {2.0f, 0.0f, 1.0f, 1.0f},   {15.0f, 10.0f, 20.0f, 0.5f},
-      {-inf, 0.0f, 1.0f, 0.0f},   {inf, 0.0f, 1.0f, 1.0f},
-      // A reversed range reverses the ramp.
-      {0.0f, 1.0f, 0.0f, 1.0f},   {0.75f, 1.0f, 0.0f, 0.25f},
-      // An empty range: below it the low end, from it on the high end.
-      {4.9f, 5.0f, 5.0f, 0.0f},   {5.0f, 5.0f, 5.0f, 1.0f},   {6.0f, 5.0f, 5.0f, 1.0f},
+    {0.0f, 0.0f, 1.0f, 0.0f},
+    {0.25f, 0.0f, 1.0f, 0.25f},
+    {1.0f, 0.0f, 1.0f, 1.0f},
+    {-1.0f, 0.0f, 1.0f, 0.0f},
+    {2.0f, 0.0f, 1.0f, 1.0f},
+    {15.0f, 10.0f, 20.0f, 0.5f},
+    {-inf, 0.0f, 1.0f, 0.0f},
+    {inf, 0.0f, 1.0f, 1.0f},
+    // A reversed range reverses the ramp.
+    {0.0f, 1.0f, 0.0f, 1.0f},
+    {0.75f, 1.0f, 0.0f, 0.25f},
+    // An empty range: below it the low end, from it on the high end.
+    {4.9f, 5.0f, 5.0f, 0.0f},
+    {5.0f, 5.0f, 5.0f, 1.0f},
+    {6.0f, 5.0f, 5.0f, 1.0f},
   };
   for (const Case& c : cases)
     EXPECT_TRUE(same(colormapColor(c.value, c.low, c.high, COLORMAP::GRAY), VEC3F(c.gray)))
-        << c.value << " in " << c.low << " to " << c.high << ": "
-        << text(colormapColor(c.value, c.low, c.high, COLORMAP::GRAY));
+      << c.value << " in " << c.low << " to " << c.high << ": "
+      << text(colormapColor(c.value, c.low, c.high, COLORMAP::GRAY));
 }
 
 TEST(colormap, ViridisClampsToItsEnds)
@@ -135,8 +147,8 @@ TEST(colormap, ColorizeMapsEveryCellAndTakesTheFieldsSize)
   colorize(values, 0.0f, 1.0f, colors, COLORMAP::GRAY);
   ASSERT_EQ(colors.xRes(), 3);
   ASSERT_EQ(colors.yRes(), 2);
-  const VEC3F expected[6] = {VEC3F(0.0f), VEC3F(0.5f), VEC3F(1.0f), VEC3F(0.0f),
-                             colormapNaNColor, VEC3F(1.0f)};
+  const VEC3F expected[6] = {VEC3F(0.0f), VEC3F(0.5f),      VEC3F(1.0f),
+                             VEC3F(0.0f), colormapNaNColor, VEC3F(1.0f)};
   for (int i = 0; i < 6; i++) EXPECT_TRUE(same(colors[i], expected[i])) << "cell " << i;
 
   // A field of the right size keeps its array.

@@ -14,7 +14,7 @@
 namespace {
 
 class ExercisePanel : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { clearPanel(); }
   void TearDown() override { clearPanel(); }
 };
@@ -90,7 +90,7 @@ TEST(PLOT_HISTORY, KeepsTheLastValuesOldestFirstFromItsOffset)
   for (int k = 0; k < history.count(); k++) {
     const int index = (history.oldest() + k) % history.count();
     EXPECT_EQ(history.data()[index], static_cast<float>(added - PLOT_HISTORY::capacity + k))
-        << "value " << k;
+      << "value " << k;
   }
   float low = 0, high = 0;
   ASSERT_TRUE(history.range(low, high));
@@ -232,7 +232,8 @@ TEST_F(ExercisePanel, TabTogglesThePanelOnlyWhenOneExists)
   EXPECT_TRUE(panelTakesKey('\t'));
   EXPECT_TRUE(panelShown);
   // Other keys stay the viewer's while no text field takes typing.
-  for (const unsigned char key : {'a', 'g', 'q', 'v', '?', 'x'}) EXPECT_FALSE(panelTakesKey(key)) << key;
+  for (const unsigned char key : {'a', 'g', 'q', 'v', '?', 'x'})
+    EXPECT_FALSE(panelTakesKey(key)) << key;
 }
 
 TEST_F(ExercisePanel, WithoutAWindowNothingIsTaken)

@@ -110,8 +110,7 @@ TEST_F(ExerciseHooks, KeysWithoutAViewerCommandReachTheExerciseWithThePointersCe
   // key came with.
   std::vector<Call> expected;
   for (int k = 0; k < 256; k++) {
-    if (std::string("?agmqrvw").find(static_cast<char>(k)) != std::string::npos && k != 0)
-      continue;
+    if (std::string("?agmqrvw").find(static_cast<char>(k)) != std::string::npos && k != 0) continue;
     keyboardCommand(static_cast<unsigned char>(k), windowX(k % 100), windowY(7));
     expected.push_back(key(k, k % 100, 7));
   }
@@ -142,7 +141,8 @@ TEST_F(ExerciseHooks, HelpLinesFollowTheBanner)
   keyboardCommand('?');
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             banner + " c           - cool\n space       - one step\n");
-  EXPECT_EQ(banner.substr(0, 64), "=============================================================== ");
+  EXPECT_EQ(banner.substr(0, 64),
+            "=============================================================== ");
 }
 
 TEST_F(ExerciseHooks, TheScalarViewColorizesTheFieldAtUploadAndFollowsItsSize)

@@ -24,19 +24,32 @@ const float nearGuard = 1e-6f;  // just below 1e-6: divides to 0
 const float aboveGuard = std::nextafter(1e-6f, 1.0f);
 
 const float awkward[] = {
-  0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 1.0f / 3.0f, nearGuard, -nearGuard, aboveGuard, -aboveGuard, 2e-6f,
-  1e-40f, -1e-45f, FLT_MAX, -FLT_MAX, inf, -inf, NaN, 1e8f, -1e8f, 3.0f, 7e-3f, 123456.789f, -2.5f,
-  FLT_MIN, 16777216.0f, 1.0f + FLT_EPSILON, 0.999999f,
+  0.0f,        -0.0f,       1.0f,
+  -1.0f,       0.1f,        1.0f / 3.0f,
+  nearGuard,   -nearGuard,  aboveGuard,
+  -aboveGuard, 2e-6f,       1e-40f,
+  -1e-45f,     FLT_MAX,     -FLT_MAX,
+  inf,         -inf,        NaN,
+  1e8f,        -1e8f,       3.0f,
+  7e-3f,       123456.789f, -2.5f,
+  FLT_MIN,     16777216.0f, 1.0f + FLT_EPSILON,
+  0.999999f,
 };
 const int awkwardCount = sizeof awkward / sizeof awkward[0];
 
-template <typename Field> struct Cells;
-template <> struct Cells<COLOR_FIELD_2D> {
+template <typename Field>
+struct Cells;
+template <>
+struct Cells<COLOR_FIELD_2D> {
   static constexpr int floats = 3;
   static float* of(COLOR_FIELD_2D& f) { return reinterpret_cast<float*>(f.data()); }
-  static const float* of(const COLOR_FIELD_2D& f) { return reinterpret_cast<const float*>(f.data()); }
+  static const float* of(const COLOR_FIELD_2D& f)
+  {
+    return reinterpret_cast<const float*>(f.data());
+  }
 };
-template <> struct Cells<FIELD_2D> {
+template <>
+struct Cells<FIELD_2D> {
   static constexpr int floats = 1;
   static float* of(FIELD_2D& f) { return f.data(); }
   static const float* of(const FIELD_2D& f) { return f.data(); }
@@ -59,7 +72,8 @@ Field awkwardField(int xRes, int yRes, int stride)
   Field f(xRes, yRes);
   float* p = Cells<Field>::of(f);
   const std::size_t n = std::size_t(f.totalCells()) * Cells<Field>::floats;
-  for (std::size_t i = 0; i < n; i++) p[i] = awkward[(i * stride + i / awkwardCount) % awkwardCount];
+  for (std::size_t i = 0; i < n; i++)
+    p[i] = awkward[(i * stride + i / awkwardCount) % awkwardCount];
   return f;
 }
 
@@ -71,7 +85,8 @@ void expectSameFloats(const Floats& got, const Floats& want, const std::string& 
   int reported = 0;
   for (std::size_t i = 0; i < got.size() && reported < 5; i++)
     if (!sameBits(got[i], want[i])) {
-      ADD_FAILURE() << what << ": float " << i << " is " << got[i] << ", a plain loop gives " << want[i];
+      ADD_FAILURE() << what << ": float " << i << " is " << got[i] << ", a plain loop gives "
+                    << want[i];
       reported++;
     }
 }
@@ -93,23 +108,30 @@ Floats combined(Floats v, const Floats& w, const std::function<float(float, floa
 }
 
 template <typename Field>
-class FieldArithmetic : public ::testing::Test {};
+class FieldArithmetic : public ::testing::Test {
+};
 using FieldTypes = ::testing::Types<COLOR_FIELD_2D, FIELD_2D>;
 TYPED_TEST_SUITE(FieldArithmetic, FieldTypes);
 
 TYPED_TEST(FieldArithmetic, ElementwiseOperationsMatchAPlainLoopBitForBit)
 {
   using Field = TypeParam;
-  const float scalars[] = {0.0f, -0.0f, 1.0f, -1.0f, 3.0f, nearGuard, 1e-40f, inf, NaN, -2.5f, FLT_MAX};
+  const float scalars[] = {0.0f,   -0.0f, 1.0f, -1.0f, 3.0f,   nearGuard,
+                           1e-40f, inf,   NaN,  -2.5f, FLT_MAX};
   for (const auto& size : {std::pair<int, int>{7, 5}, std::pair<int, int>{37, 29}}) {
     const Field a = awkwardField<Field>(size.first, size.second, 1);
     const Field b = awkwardField<Field>(size.first, size.second, 5);
     const Floats fa = floatsOf(a), fb = floatsOf(b);
-    const std::string at = " at " + std::to_string(size.first) + " by " + std::to_string(size.second);
+    const std::string at = " at " + std::to_string(size.first) + " by " +
+                           std::to_string(size.second);
 
     for (float s : scalars) {
       const std::string with = " " + std::to_string(s) + at;
-      struct Case { std::string name; Field result; Floats expected; };
+      struct Case {
+        std::string name;
+        Field result;
+        Floats expected;
+      };
       Field assigned(a), times(a), over(a), plus(a);
       assigned = s;
       times *= s;
@@ -137,7 +159,11 @@ TYPED_TEST(FieldArithmetic, ElementwiseOperationsMatchAPlainLoopBitForBit)
                        "log " + std::to_string(base) + at);
     }
 
-    struct Case { std::string name; Field result; Floats expected; };
+    struct Case {
+      std::string name;
+      Field result;
+      Floats expected;
+    };
     Field sum(a), difference(a), product(a), quotient(a), magnitude(a), cleared(a), assigned(b);
     sum += b;
     difference -= b;
@@ -164,15 +190,18 @@ TYPED_TEST(FieldArithmetic, ElementwiseOperationsMatchAPlainLoopBitForBit)
 
 // Reductions over cells of K floats, channel by channel, in index order.
 template <typename Field>
-Floats plainReduction(const Floats& v, bool (*replaces)(float candidate, float sofar), bool fromZero)
+Floats plainReduction(const Floats& v, bool (*replaces)(float candidate, float sofar),
+                      bool fromZero)
 {
   const int k = Cells<Field>::floats;
   Floats result(k);
   for (int c = 0; c < k; c++) result[c] = fromZero ? 0.0f : v[c];
   for (std::size_t i = 0; i < v.size(); i++) {
     float& r = result[i % k];
-    if (!replaces) r += v[i];
-    else if (replaces(v[i], r)) r = v[i];
+    if (!replaces)
+      r += v[i];
+    else if (replaces(v[i], r))
+      r = v[i];
   }
   return result;
 }
@@ -198,9 +227,13 @@ TYPED_TEST(FieldArithmetic, ReductionsKeepTheirSequentialOrder)
     const std::string what = f == &finite ? " (finite)" : " (with NaN and infinities)";
     expectSameFloats(floatsOf(g.sum()), plainReduction<Field>(v, nullptr, true), "sum" + what);
     expectSameFloats(floatsOf(g.min()),
-                     plainReduction<Field>(v, [](float c, float r) { return c < r; }, false), "min" + what);
+                     plainReduction<Field>(
+                       v, [](float c, float r) { return c < r; }, false),
+                     "min" + what);
     expectSameFloats(floatsOf(g.max()),
-                     plainReduction<Field>(v, [](float c, float r) { return c > r; }, false), "max" + what);
+                     plainReduction<Field>(
+                       v, [](float c, float r) { return c > r; }, false),
+                     "max" + what);
 
     // normalize: lo over all floats from float 0, hi from 0, then
     // (c - lo) * (1 / (hi - lo)).
@@ -228,7 +261,11 @@ TYPED_TEST(FieldArithmetic, AFieldCombinedWithItselfActsOnItsOwnValues)
   using Field = TypeParam;
   const Field original = awkwardField<Field>(7, 5, 1);
   const Floats v = floatsOf(original);
-  struct Case { const char* name; std::function<void(Field&)> op; std::function<float(float, float)> plain; };
+  struct Case {
+    const char* name;
+    std::function<void(Field&)> op;
+    std::function<float(float, float)> plain;
+  };
   const Case cases[] = {
     {"a += a", [](Field& f) { f += f; }, [](float c, float d) { return c + d; }},
     {"a -= a", [](Field& f) { f -= f; }, [](float c, float d) { return c - d; }},
@@ -256,7 +293,11 @@ TYPED_TEST(FieldArithmetic, AScalarThatIsACellOfTheFieldIsTheValueItHadBefore)
   // value if the scalar were read again on every step.
   const std::size_t k = n / 2;
   const float s = v[k];
-  struct Case { const char* name; std::function<void(Field&, const float&)> op; std::function<float(float)> plain; };
+  struct Case {
+    const char* name;
+    std::function<void(Field&, const float&)> op;
+    std::function<float(float)> plain;
+  };
   const Case cases[] = {
     {"*= own float", [](Field& f, const float& x) { f *= x; }, [s](float c) { return c * s; }},
     {"/= own float", [](Field& f, const float& x) { f /= x; }, [s](float c) { return c / s; }},

@@ -60,11 +60,9 @@ void fill(const std::string& path)
   ASSERT_NE(filler, nullptr);
   std::setvbuf(filler, nullptr, _IONBF, 0);
   const std::vector<char> block(4096, 'f');
-  while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
-  }
+  while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {}
   // The last partial block, byte by byte.
-  while (std::fwrite(block.data(), 1, 1, filler) == 1) {
-  }
+  while (std::fwrite(block.data(), 1, 1, filler) == 1) {}
   std::fclose(filler);
 }
 
@@ -102,7 +100,8 @@ struct Writer {
 std::vector<Writer> writers()
 {
   return {
-    {"FIELD_2D::write", [](const std::string& n, unsigned s) { noisyField<FIELD_2D>(128, s).write(n); }, 1,
+    {"FIELD_2D::write",
+     [](const std::string& n, unsigned s) { noisyField<FIELD_2D>(128, s).write(n); }, 1,
      " Could not write file NAME",
      [](const std::string& n, unsigned s) {
        const FIELD_2D want = noisyField<FIELD_2D>(128, s);
@@ -113,8 +112,9 @@ std::vector<Writer> writers()
        for (int i = 0; i < want.totalCells(); i++)
          ASSERT_EQ(file.values[i], double(want[i])) << "value " << i;
      }},
-    {"COLOR_FIELD_2D::writePNG", [](const std::string& n, unsigned s) { noisyField<COLOR_FIELD_2D>(128, s).writePNG(n); },
-     99, "~\\[write_png_file\\] Error during (writing bytes|end of write)",
+    {"COLOR_FIELD_2D::writePNG",
+     [](const std::string& n, unsigned s) { noisyField<COLOR_FIELD_2D>(128, s).writePNG(n); }, 99,
+     "~\\[write_png_file\\] Error during (writing bytes|end of write)",
      [](const std::string& n, unsigned s) {
        const COLOR_FIELD_2D want = noisyField<COLOR_FIELD_2D>(128, s);
        const DecodedImage image = decodeImage(n);
@@ -153,13 +153,15 @@ TEST(FieldFilesOnAFullDisk, TheOldFileStaysAndTheWriteSucceedsOnceSpaceIsFree)
     ASSERT_FALSE(lines.empty()) << w.name;
     std::string want = w.failedLine;
     if (want[0] == '~') {
-      EXPECT_TRUE(std::regex_match(lines.back(), std::regex(want.substr(1)))) << w.name << ": " << failed.out;
+      EXPECT_TRUE(std::regex_match(lines.back(), std::regex(want.substr(1))))
+        << w.name << ": " << failed.out;
     } else {
       want.replace(want.find("NAME"), 4, name);
       EXPECT_EQ(lines.back(), want) << w.name;
     }
     EXPECT_EQ(fileBytes(name), old) << w.name << ": the old file changed";
-    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"filler", "kept"})) << w.name << ": a temporary is left";
+    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"filler", "kept"}))
+      << w.name << ": a temporary is left";
 
     std::filesystem::remove(folder + "/filler");
     const ChildEnd retried = runInChild([&] { w.write(name, 2); });

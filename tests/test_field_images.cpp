@@ -34,8 +34,10 @@ float average(int r, int g, int b) { return ((s255(r) + s255(g)) + s255(b)) / 3.
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-template <typename Field> struct Traits;
-template <> struct Traits<FIELD_2D> {
+template <typename Field>
+struct Traits;
+template <>
+struct Traits<FIELD_2D> {
   static constexpr int floats = 1;
   static const char* name() { return "FIELD_2D"; }
   static const char* pngMode() { return "L"; }
@@ -46,7 +48,8 @@ template <> struct Traits<FIELD_2D> {
     EXPECT_EQ(end.out, " Reading in PNG file " + file + "\n PNG color type 3 is unsupported! \n");
   }
 };
-template <> struct Traits<COLOR_FIELD_2D> {
+template <>
+struct Traits<COLOR_FIELD_2D> {
   static constexpr int floats = 3;
   static const char* name() { return "COLOR_FIELD_2D"; }
   static const char* pngMode() { return "RGB"; }
@@ -56,13 +59,17 @@ template <> struct Traits<COLOR_FIELD_2D> {
     const std::vector<std::string> lines = linesOf(end.out);
     ASSERT_EQ(lines.size(), 3u) << end.out;
     EXPECT_EQ(lines[0], " Reading in PNG file " + file);
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex("COLOR_FIELD_2D\\.cpp readPNG [0-9]+ : "))) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("COLOR_FIELD_2D\\.cpp readPNG [0-9]+ : ")))
+      << lines[1];
     EXPECT_EQ(lines[2], " PNG color type is unsupported! ");
   }
 };
 
 template <typename Field>
-float* floatsIn(Field& f) { return reinterpret_cast<float*>(f.data()); }
+float* floatsIn(Field& f)
+{
+  return reinterpret_cast<float*>(f.data());
+}
 
 template <typename Field>
 Floats floatsOf(const Field& f)
@@ -81,7 +88,8 @@ Field fieldOf(int xRes, int yRes, const Floats& floats)
 }
 
 template <typename Field>
-void expectFloats(const Field& f, int xRes, int yRes, const Floats& expected, const std::string& what)
+void expectFloats(const Field& f, int xRes, int yRes, const Floats& expected,
+                  const std::string& what)
 {
   ASSERT_EQ(f.xRes(), xRes) << what;
   ASSERT_EQ(f.yRes(), yRes) << what;
@@ -90,8 +98,8 @@ void expectFloats(const Field& f, int xRes, int yRes, const Floats& expected, co
   const int K = Traits<Field>::floats;
   for (std::size_t i = 0; i < got.size(); i++)
     EXPECT_TRUE(sameBits(got[i], expected[i]))
-        << what << ": cell (" << (i / K) % xRes << ", " << (i / K) / xRes << ") float " << i % K << " is "
-        << got[i] << ", want " << expected[i];
+      << what << ": cell (" << (i / K) % xRes << ", " << (i / K) / xRes << ") float " << i % K
+      << " is " << got[i] << ", want " << expected[i];
 }
 
 Floats floatsOf(const std::vector<VEC3F>& cells)
@@ -102,11 +110,16 @@ Floats floatsOf(const std::vector<VEC3F>& cells)
 }
 
 struct TypeNames {
-  template <typename Field> static std::string GetName(int) { return Traits<Field>::name(); }
+  template <typename Field>
+  static std::string GetName(int)
+  {
+    return Traits<Field>::name();
+  }
 };
 
 template <typename Field>
-class FieldImages : public ::testing::Test {};
+class FieldImages : public ::testing::Test {
+};
 using FieldTypes = ::testing::Types<FIELD_2D, COLOR_FIELD_2D>;
 TYPED_TEST_SUITE(FieldImages, FieldTypes, TypeNames);
 
@@ -128,48 +141,178 @@ TYPED_TEST(FieldImages, ReadPngTakesEveryColorTypeAndBitDepth)
     Floats values;             // a scalar field's, bottom row first
   };
   const Case cases[] = {
-    {"gray 8", 0, 8, false, 2, 1, {51, 255}, " PNG color type is gray", {VEC3F(0.2f), VEC3F(1)}, {0.2f, 1}},
-    {"gray 1", 0, 1, false, 4, 1, {0, 1, 1, 0}, " PNG color type is gray",
-     {VEC3F(0), VEC3F(1), VEC3F(1), VEC3F(0)}, {0, 1, 1, 0}},
-    {"gray 2", 0, 2, false, 2, 1, {1, 2}, " PNG color type is gray", {VEC3F(s255(85)), VEC3F(s255(170))},
+    {"gray 8",
+     0,
+     8,
+     false,
+     2,
+     1,
+     {51, 255},
+     " PNG color type is gray",
+     {VEC3F(0.2f), VEC3F(1)},
+     {0.2f, 1}},
+    {"gray 1",
+     0,
+     1,
+     false,
+     4,
+     1,
+     {0, 1, 1, 0},
+     " PNG color type is gray",
+     {VEC3F(0), VEC3F(1), VEC3F(1), VEC3F(0)},
+     {0, 1, 1, 0}},
+    {"gray 2",
+     0,
+     2,
+     false,
+     2,
+     1,
+     {1, 2},
+     " PNG color type is gray",
+     {VEC3F(s255(85)), VEC3F(s255(170))},
      {s255(85), s255(170)}},
-    {"gray 4", 0, 4, false, 2, 1, {3, 15}, " PNG color type is gray", {VEC3F(0.2f), VEC3F(1)}, {0.2f, 1}},
-    {"gray 16", 0, 16, false, 3, 1, {13107, 65535, 0}, " PNG color type is gray",
-     {VEC3F(0.2f), VEC3F(1), VEC3F(0)}, {0.2f, 1, 0}},
-    {"gray alpha 8", 4, 8, false, 3, 1, {255, 0, 51, 128, 0, 255}, " PNG color type is gray with alpha",
-     {VEC3F(1), VEC3F(0.2f), VEC3F(0)}, {1, 0.2f, 0}},
-    {"gray alpha 16", 4, 16, false, 2, 1, {65535, 0, 13107, 257}, " PNG color type is gray with alpha",
-     {VEC3F(1), VEC3F(0.2f)}, {1, 0.2f}},
-    {"RGB 8", 2, 8, false, 2, 1, {255, 0, 0, 30, 60, 90}, " PNG color type is RGB",
-     {VEC3F(1, 0, 0), rgb(30, 60, 90)}, {third, mixed}},
-    {"RGB 16", 2, 16, false, 2, 1, {65535, 0, 0, 7710, 15420, 23130}, " PNG color type is RGB",
-     {VEC3F(1, 0, 0), rgb(30, 60, 90)}, {third, mixed}},
-    {"RGBA 8, transparent", 6, 8, false, 2, 1, {255, 0, 0, 0, 30, 60, 90, 0},
-     " PNG color type is RGB with alpha", {VEC3F(1, 0, 0), rgb(30, 60, 90)}, {third, mixed}},
-    {"RGBA 8, partly transparent", 6, 8, false, 2, 1, {255, 0, 0, 0, 30, 60, 90, 17},
-     " PNG color type is RGB with alpha", {VEC3F(1, 0, 0), rgb(30, 60, 90)}, {third, mixed}},
-    {"RGBA 8, opaque", 6, 8, false, 2, 1, {255, 0, 0, 255, 30, 60, 90, 255},
-     " PNG color type is RGB with alpha", {VEC3F(1, 0, 0), rgb(30, 60, 90)}, {third, mixed}},
-    {"RGBA 16", 6, 16, false, 2, 1, {65535, 0, 0, 0, 7710, 15420, 23130, 65535},
-     " PNG color type is RGB with alpha", {VEC3F(1, 0, 0), rgb(30, 60, 90)}, {third, mixed}},
-    {"RGB 8 interlaced, one column, flipped", 2, 8, true, 1, 3, {30, 60, 90, 255, 0, 0, 51, 51, 51},
-     " PNG color type is RGB", {VEC3F(0.2f), VEC3F(1, 0, 0), rgb(30, 60, 90)}, {0.2f, third, mixed}},
-    {"RGB 8 interlaced", 2, 8, true, 3, 2, {10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+    {"gray 4",
+     0,
+     4,
+     false,
+     2,
+     1,
+     {3, 15},
+     " PNG color type is gray",
+     {VEC3F(0.2f), VEC3F(1)},
+     {0.2f, 1}},
+    {"gray 16",
+     0,
+     16,
+     false,
+     3,
+     1,
+     {13107, 65535, 0},
+     " PNG color type is gray",
+     {VEC3F(0.2f), VEC3F(1), VEC3F(0)},
+     {0.2f, 1, 0}},
+    {"gray alpha 8",
+     4,
+     8,
+     false,
+     3,
+     1,
+     {255, 0, 51, 128, 0, 255},
+     " PNG color type is gray with alpha",
+     {VEC3F(1), VEC3F(0.2f), VEC3F(0)},
+     {1, 0.2f, 0}},
+    {"gray alpha 16",
+     4,
+     16,
+     false,
+     2,
+     1,
+     {65535, 0, 13107, 257},
+     " PNG color type is gray with alpha",
+     {VEC3F(1), VEC3F(0.2f)},
+     {1, 0.2f}},
+    {"RGB 8",
+     2,
+     8,
+     false,
+     2,
+     1,
+     {255, 0, 0, 30, 60, 90},
+     " PNG color type is RGB",
+     {VEC3F(1, 0, 0), rgb(30, 60, 90)},
+     {third, mixed}},
+    {"RGB 16",
+     2,
+     16,
+     false,
+     2,
+     1,
+     {65535, 0, 0, 7710, 15420, 23130},
+     " PNG color type is RGB",
+     {VEC3F(1, 0, 0), rgb(30, 60, 90)},
+     {third, mixed}},
+    {"RGBA 8, transparent",
+     6,
+     8,
+     false,
+     2,
+     1,
+     {255, 0, 0, 0, 30, 60, 90, 0},
+     " PNG color type is RGB with alpha",
+     {VEC3F(1, 0, 0), rgb(30, 60, 90)},
+     {third, mixed}},
+    {"RGBA 8, partly transparent",
+     6,
+     8,
+     false,
+     2,
+     1,
+     {255, 0, 0, 0, 30, 60, 90, 17},
+     " PNG color type is RGB with alpha",
+     {VEC3F(1, 0, 0), rgb(30, 60, 90)},
+     {third, mixed}},
+    {"RGBA 8, opaque",
+     6,
+     8,
+     false,
+     2,
+     1,
+     {255, 0, 0, 255, 30, 60, 90, 255},
+     " PNG color type is RGB with alpha",
+     {VEC3F(1, 0, 0), rgb(30, 60, 90)},
+     {third, mixed}},
+    {"RGBA 16",
+     6,
+     16,
+     false,
+     2,
+     1,
+     {65535, 0, 0, 0, 7710, 15420, 23130, 65535},
+     " PNG color type is RGB with alpha",
+     {VEC3F(1, 0, 0), rgb(30, 60, 90)},
+     {third, mixed}},
+    {"RGB 8 interlaced, one column, flipped",
+     2,
+     8,
+     true,
+     1,
+     3,
+     {30, 60, 90, 255, 0, 0, 51, 51, 51},
+     " PNG color type is RGB",
+     {VEC3F(0.2f), VEC3F(1, 0, 0), rgb(30, 60, 90)},
+     {0.2f, third, mixed}},
+    {"RGB 8 interlaced",
+     2,
+     8,
+     true,
+     3,
+     2,
+     {10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3, 4, 5, 6, 7, 8, 9},
      " PNG color type is RGB",
      {rgb(1, 2, 3), rgb(4, 5, 6), rgb(7, 8, 9), rgb(10, 20, 30), rgb(40, 50, 60), rgb(70, 80, 90)},
-     {average(1, 2, 3), average(4, 5, 6), average(7, 8, 9), average(10, 20, 30), average(40, 50, 60),
-      average(70, 80, 90)}},
-    {"gray 2 interlaced", 0, 2, true, 2, 2, {0, 1, 2, 3}, " PNG color type is gray",
-     {VEC3F(s255(170)), VEC3F(1), VEC3F(0), VEC3F(s255(85))}, {s255(170), 1, 0, s255(85)}},
+     {average(1, 2, 3), average(4, 5, 6), average(7, 8, 9), average(10, 20, 30),
+      average(40, 50, 60), average(70, 80, 90)}},
+    {"gray 2 interlaced",
+     0,
+     2,
+     true,
+     2,
+     2,
+     {0, 1, 2, 3},
+     " PNG color type is gray",
+     {VEC3F(s255(170)), VEC3F(1), VEC3F(0), VEC3F(s255(85))},
+     {s255(170), 1, 0, s255(85)}},
   };
   ScratchFolder folder;
   for (const Case& c : cases) {
     const std::string name = folder.path("case.png");
     makePng(name, c.colorType, c.bitDepth, c.width, c.height, c.interlaced, c.samples);
     Field f(5, 7);
-    EXPECT_EQ(printedBy([&] { f.readPNG(name); }), " Reading in PNG file " + name + "\n" + c.line + "\n")
-        << c.name;
-    expectFloats(f, c.width, c.height, Traits<Field>::floats == 1 ? c.values : floatsOf(c.cells), c.name);
+    EXPECT_EQ(printedBy([&] { f.readPNG(name); }),
+              " Reading in PNG file " + name + "\n" + c.line + "\n")
+      << c.name;
+    expectFloats(f, c.width, c.height, Traits<Field>::floats == 1 ? c.values : floatsOf(c.cells),
+                 c.name);
   }
 }
 
@@ -193,15 +336,16 @@ TYPED_TEST(FieldImages, ReadPngReplacesTheResolutions)
   for (int y = 0; y < 32; y++)
     for (int x = 0; x < 64; x++)
       for (int c = 0; c < K; c++)
-        ASSERT_EQ(v[(x + y * 64) * K + c], s255(samples[(31 - y) * 64 + x])) << "cell (" << x << ", " << y << ")";
+        ASSERT_EQ(v[(x + y * 64) * K + c], s255(samples[(31 - y) * 64 + x]))
+          << "cell (" << x << ", " << y << ")";
 }
 
 // Position of the first chunk of the given type in a PNG (at its length).
 std::size_t chunkAt(const std::vector<unsigned char>& png, const char* type)
 {
   for (std::size_t at = 8; at + 8 <= png.size();) {
-    const std::size_t length =
-        (std::size_t(png[at]) << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+    const std::size_t length = (std::size_t(png[at]) << 24) | (png[at + 1] << 16) |
+                               (png[at + 2] << 8) | png[at + 3];
     if (std::memcmp(&png[at + 4], type, 4) == 0) return at;
     at += 12 + length;
   }
@@ -264,7 +408,11 @@ TYPED_TEST(FieldImages, ReadPngOfADamagedFileLeavesTheFieldAsItWas)
   std::memcpy(&fieldFile[4], &one, 4);
   std::memcpy(&fieldFile[8], &half, 8);
   const std::string notRecognized = "[read_png_file] File %s is not recognized as a PNG file";
-  struct Case { const char* name; std::vector<unsigned char> bytes; std::string message; };
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    std::string message;
+  };
   const std::string text = "P6\n1 1\n255\nabc";
   const Case cases[] = {
     {"not a PNG", std::vector<unsigned char>(text.begin(), text.end()), notRecognized},
@@ -277,7 +425,8 @@ TYPED_TEST(FieldImages, ReadPngOfADamagedFileLeavesTheFieldAsItWas)
     {"cut inside the image data",
      std::vector<unsigned char>(png.begin(), png.begin() + idat + 8 + idatLength / 2),
      "[read_png_file] Error during read_image"},
-    {"gray image cut in half", std::vector<unsigned char>(gray.begin(), gray.begin() + gray.size() / 2),
+    {"gray image cut in half",
+     std::vector<unsigned char>(gray.begin(), gray.begin() + gray.size() / 2),
      "[read_png_file] Error during read_image"},
     {"image data CRC wrong", badCrc, "[read_png_file] Error during read_image"},
     {"header announces 20000 by 20000", withDimensions(png, 20000, 20000),
@@ -295,8 +444,9 @@ TYPED_TEST(FieldImages, ReadPngOfADamagedFileLeavesTheFieldAsItWas)
     std::string message = c.message;
     const std::size_t slot = message.find("%s");
     if (slot != std::string::npos) message.replace(slot, 2, name);
-    EXPECT_EQ(printedBy([&] { f.readPNG(name); }), " Reading in PNG file " + name + "\n" + message + "\n")
-        << c.name;
+    EXPECT_EQ(printedBy([&] { f.readPNG(name); }),
+              " Reading in PNG file " + name + "\n" + message + "\n")
+      << c.name;
     EXPECT_EQ(f.data(), array) << c.name;
     expectFloats(f, 3, 2, before, c.name);
   }
@@ -324,16 +474,19 @@ TYPED_TEST(FieldImages, ReadPngEndsTheProgramOnAPaletteOrAMissingFile)
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, 1);
   EXPECT_EQ(end.out, " Reading in PNG file " + missing + "\n[read_png_file] File " + missing +
-                         " could not be opened for reading\n");
+                       " could not be opened for reading\n");
 }
 
 TYPED_TEST(FieldImages, WritePngMapsFloatsTimes255LimitedAndTruncatedAndFlipsTheRows)
 {
   using Field = TypeParam;
-  struct Case { float value; int sample; };
+  struct Case {
+    float value;
+    int sample;
+  };
   const Case cases[] = {
-    {1.7f, 255}, {0.5f, 127}, {-0.2f, 0}, {0.999f, 254}, {1.0f, 255}, {0.0f, 0},
-    {0.2f, 51}, {NaN, 0}, {infinity, 255}, {-infinity, 0}, {-0.0f, 0}, {1e30f, 255},
+    {1.7f, 255}, {0.5f, 127}, {-0.2f, 0},      {0.999f, 254},  {1.0f, 255}, {0.0f, 0},
+    {0.2f, 51},  {NaN, 0},    {infinity, 255}, {-infinity, 0}, {-0.0f, 0},  {1e30f, 255},
   };
   // Two rows of six floats: a scalar field 6 by 2, a color field 2 by 2.
   const int K = Traits<Field>::floats;
@@ -359,7 +512,8 @@ TYPED_TEST(FieldImages, WritePngMapsFloatsTimes255LimitedAndTruncatedAndFlipsThe
   EXPECT_EQ(written.interlace, 0);
   ASSERT_EQ(written.samples.size(), samples.size());
   for (int i = 0; i < 12; i++)
-    EXPECT_EQ(written.samples[i], samples[i]) << "sample " << i << " of " << (i < 6 ? cases[6 + i] : cases[i - 6]).value;
+    EXPECT_EQ(written.samples[i], samples[i])
+      << "sample " << i << " of " << (i < 6 ? cases[6 + i] : cases[i - 6]).value;
 
   Field back;
   printedBy([&] { back.readPNG(name); });
@@ -377,7 +531,7 @@ TYPED_TEST(FieldImages, WritePngThatCannotBeMadeReportsAndLeavesNoFile)
   Field f(2, 2);
   EXPECT_EQ(printedBy([&] { f.writePNG(unreachable); }),
             " Writing out PNG file " + unreachable + "\n[write_png_file] File " + unreachable +
-                " could not be opened for writing\n");
+              " could not be opened for writing\n");
   EXPECT_FALSE(fileExists(unreachable));
 
   // libpng refuses a header of zero width.
@@ -391,12 +545,16 @@ TYPED_TEST(FieldImages, WritePngThatCannotBeMadeReportsAndLeavesNoFile)
 TYPED_TEST(FieldImages, WritePpmIsRowZeroFirstWithUnlimitedSamples)
 {
   using Field = TypeParam;
-  struct Case { float value; int sample; };
+  struct Case {
+    float value;
+    int sample;
+  };
   // The low 8 bits of value * 255, truncated.
   const Case cases[] = {
-    {0.5f, 127}, {1.5f, 126}, {-0.5f, 129}, {0, 0}, {1, 255}, {0.2f, 51},
-    {1.7f, 433 % 256}, {-0.2f, 256 - 51}, {0.999f, 254}, {NaN, 0}, {infinity, 0}, {3.0f, 765 % 256},
-    {1e10f, 0}, {-1e10f, 0}, {2.0f, 510 % 256}, {0.25f, 63}, {0.75f, 191}, {-1.0f, 256 - 255},
+    {0.5f, 127},   {1.5f, 126},       {-0.5f, 129},       {0, 0},        {1, 255},
+    {0.2f, 51},    {1.7f, 433 % 256}, {-0.2f, 256 - 51},  {0.999f, 254}, {NaN, 0},
+    {infinity, 0}, {3.0f, 765 % 256}, {1e10f, 0},         {-1e10f, 0},   {2.0f, 510 % 256},
+    {0.25f, 63},   {0.75f, 191},      {-1.0f, 256 - 255},
   };
   // Two rows of nine floats: a scalar field 9 by 2, a color field 3 by 2.
   const int K = Traits<Field>::floats;
@@ -424,7 +582,8 @@ TYPED_TEST(FieldImages, WritePpmIsRowZeroFirstWithUnlimitedSamples)
   EXPECT_EQ(decoded.samples, samples) << "the first image row is field row 0";
 
   const std::string unreachable = folder.path("no such folder/field.ppm");
-  EXPECT_EQ(printedBy([&] { f.writePPM(unreachable); }), " Could not open file " + unreachable + "\n");
+  EXPECT_EQ(printedBy([&] { f.writePPM(unreachable); }),
+            " Could not open file " + unreachable + "\n");
   EXPECT_FALSE(fileExists(unreachable));
 }
 
@@ -442,8 +601,9 @@ TYPED_TEST(FieldImages, WriteJpgEndsTheProgramWhenTheFileCannotBeCreated)
   const std::vector<std::string> lines = linesOf(end.out);
   ASSERT_EQ(lines.size(), 3u) << end.out;
   EXPECT_EQ(lines[0], " Writing out JPG file " + name);
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex(std::string(Traits<Field>::name()) + "\\.cpp writeJPG [0-9]+ : ")))
-      << lines[1];
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(std::string(Traits<Field>::name()) +
+                                                    "\\.cpp writeJPG [0-9]+ : ")))
+    << lines[1];
   EXPECT_EQ(lines[2], " Could not open file: " + name);
   EXPECT_FALSE(fileExists(name));
 }

@@ -60,39 +60,69 @@ std::vector<Writer> writers()
 {
   const std::string pngStage = "~\\[write_png_file\\] Error during (writing bytes|end of write)";
   return {
-    {"COLOR_FIELD_2D::writePNG", [](const std::string& n) { noisyField<COLOR_FIELD_2D>().writePNG(n); }, returns,
+    {"COLOR_FIELD_2D::writePNG",
+     [](const std::string& n) { noisyField<COLOR_FIELD_2D>().writePNG(n); },
+     returns,
      {" Writing out PNG file NAME", "[write_png_file] File NAME could not be opened for writing"},
-     {" Writing out PNG file NAME", pngStage}, ""},
-    {"COLOR_FIELD_2D::writeJPG", [](const std::string& n) { noisyField<COLOR_FIELD_2D>().writeJPG(n); }, 1,
-     {" Writing out JPG file NAME", "~COLOR_FIELD_2D\\.cpp writeJPG [0-9]+ : ", " Could not open file: NAME"},
-     {" Writing out JPG file NAME"}, "Output file write error"},
-    {"COLOR_FIELD_2D::writePPM", [](const std::string& n) { noisyField<COLOR_FIELD_2D>().writePPM(n); }, returns,
-     {" Could not open file NAME"}, {" Could not write file NAME"}, ""},
-    {"FIELD_2D::writePNG", [](const std::string& n) { noisyField<FIELD_2D>().writePNG(n); }, returns,
+     {" Writing out PNG file NAME", pngStage},
+     ""},
+    {"COLOR_FIELD_2D::writeJPG",
+     [](const std::string& n) { noisyField<COLOR_FIELD_2D>().writeJPG(n); },
+     1,
+     {" Writing out JPG file NAME",
+      "~COLOR_FIELD_2D\\.cpp writeJPG [0-9]+ : ", " Could not open file: NAME"},
+     {" Writing out JPG file NAME"},
+     "Output file write error"},
+    {"COLOR_FIELD_2D::writePPM",
+     [](const std::string& n) { noisyField<COLOR_FIELD_2D>().writePPM(n); },
+     returns,
+     {" Could not open file NAME"},
+     {" Could not write file NAME"},
+     ""},
+    {"FIELD_2D::writePNG",
+     [](const std::string& n) { noisyField<FIELD_2D>().writePNG(n); },
+     returns,
      {" Writing out PNG file NAME", "[write_png_file] File NAME could not be opened for writing"},
-     {" Writing out PNG file NAME", pngStage}, ""},
-    {"FIELD_2D::writeJPG", [](const std::string& n) { noisyField<FIELD_2D>().writeJPG(n); }, 1,
-     {" Writing out JPG file NAME", "~FIELD_2D\\.cpp writeJPG [0-9]+ : ", " Could not open file: NAME"},
-     {" Writing out JPG file NAME"}, "Output file write error"},
-    {"FIELD_2D::writePPM", [](const std::string& n) { noisyField<FIELD_2D>().writePPM(n); }, returns,
-     {" Could not open file NAME"}, {" Could not write file NAME"}, ""},
-    {"FIELD_2D::write", [](const std::string& n) { noisyField<FIELD_2D>().write(n); }, 1,
+     {" Writing out PNG file NAME", pngStage},
+     ""},
+    {"FIELD_2D::writeJPG",
+     [](const std::string& n) { noisyField<FIELD_2D>().writeJPG(n); },
+     1,
+     {" Writing out JPG file NAME",
+      "~FIELD_2D\\.cpp writeJPG [0-9]+ : ", " Could not open file: NAME"},
+     {" Writing out JPG file NAME"},
+     "Output file write error"},
+    {"FIELD_2D::writePPM",
+     [](const std::string& n) { noisyField<FIELD_2D>().writePPM(n); },
+     returns,
+     {" Could not open file NAME"},
+     {" Could not write file NAME"},
+     ""},
+    {"FIELD_2D::write",
+     [](const std::string& n) { noisyField<FIELD_2D>().write(n); },
+     1,
      {"~FIELD_2D\\.cpp write [0-9]+ : ", " FIELD_2D write failed! ", " Could not open file NAME"},
-     {"~FIELD_2D\\.cpp write [0-9]+ : ", " FIELD_2D write failed! ", " Could not write file NAME"}, ""},
-    {"FIELD_2D::writeMatlab", [](const std::string& n) { noisyField<FIELD_2D>().writeMatlab(n, "A"); }, returns,
-     {" Could not open file NAME"}, {" Could not write file NAME"}, ""},
+     {"~FIELD_2D\\.cpp write [0-9]+ : ", " FIELD_2D write failed! ", " Could not write file NAME"},
+     ""},
+    {"FIELD_2D::writeMatlab",
+     [](const std::string& n) { noisyField<FIELD_2D>().writeMatlab(n, "A"); },
+     returns,
+     {" Could not open file NAME"},
+     {" Could not write file NAME"},
+     ""},
   };
 }
 
-void expectLines(const std::string& out, const std::vector<std::string>& expected, const std::string& name,
-                 const std::string& what)
+void expectLines(const std::string& out, const std::vector<std::string>& expected,
+                 const std::string& name, const std::string& what)
 {
   const std::vector<std::string> lines = linesOf(out);
   ASSERT_EQ(lines.size(), expected.size()) << what << ":\n" << out;
   for (std::size_t i = 0; i < lines.size(); i++) {
     std::string want = expected[i];
     if (want[0] == '~') {
-      EXPECT_TRUE(std::regex_match(lines[i], std::regex(want.substr(1)))) << what << ": line " << i << ": " << lines[i];
+      EXPECT_TRUE(std::regex_match(lines[i], std::regex(want.substr(1))))
+        << what << ": line " << i << ": " << lines[i];
       continue;
     }
     for (std::size_t at; (at = want.find("NAME")) != std::string::npos;) want.replace(at, 4, name);
@@ -101,7 +131,8 @@ void expectLines(const std::string& out, const std::vector<std::string>& expecte
 }
 
 // Runs the writer in a child, after `prepare` (also in the child).
-ChildEnd writeInChild(const Writer& w, const std::string& name, const std::function<void()>& prepare = [] {})
+ChildEnd writeInChild(
+  const Writer& w, const std::string& name, const std::function<void()>& prepare = [] {})
 {
   return runInChild([&] {
     prepare();
@@ -115,8 +146,12 @@ TEST(FieldWriters, AFileThatCannotBeMadeIsReportedAndNothingIsLeft)
   const std::string missing = folder.path("no such folder/out");
   const std::string isFolder = folder.path("a folder");
   std::filesystem::create_directory(isFolder);
-  struct Place { const char* what; std::string name; };
-  const Place places[] = {{"a folder that does not exist", missing}, {"a name that is a folder", isFolder}};
+  struct Place {
+    const char* what;
+    std::string name;
+  };
+  const Place places[] = {{"a folder that does not exist", missing},
+                          {"a name that is a folder", isFolder}};
   for (const Writer& w : writers())
     for (const Place& p : places) {
       const std::string what = std::string(w.name) + ", " + p.what;
@@ -147,7 +182,8 @@ TEST(FieldWriters, AFolderWithoutWritePermissionIsReported)
     const ChildEnd end = writeInChild(w, name, [&] {
       if (!becomeUnprivileged(user) || access(locked.c_str(), W_OK) == 0) _exit(couldNotDrop);
     });
-    ASSERT_NE(end.status, couldNotDrop) << w.name << ": the child could still write into the folder";
+    ASSERT_NE(end.status, couldNotDrop)
+      << w.name << ": the child could still write into the folder";
     EXPECT_EQ(end.status, w.status) << w.name;
     expectLines(end.out, w.cannotOpen, name, w.name);
     EXPECT_FALSE(fileExists(name)) << w.name;
@@ -214,7 +250,7 @@ TEST(FieldWriters, AFileThatFillsUpPartWayKeepsTheOldFile)
     ASSERT_EQ(stat(name.c_str(), &status), 0) << w.name;
     EXPECT_EQ(status.st_mode & 07777, 0640u) << w.name;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path("")), {}), 1)
-        << w.name << ": a temporary is left";
+      << w.name << ": a temporary is left";
   }
 }
 

@@ -43,8 +43,8 @@ int spotsAbove(const FIELD_2D& v, float level)
       const int i = open.back();
       open.pop_back();
       const int x = i % X, y = i / X;
-      for (const int n : {y * X + (x + 1) % X, y * X + (x + X - 1) % X,
-                          ((y + 1) % Y) * X + x, ((y + Y - 1) % Y) * X + x})
+      for (const int n : {y * X + (x + 1) % X, y * X + (x + X - 1) % X, ((y + 1) % Y) * X + x,
+                          ((y + Y - 1) % Y) * X + x})
         if (!seen[n] && v[n] > level) {
           seen[n] = true;
           open.push_back(n);
@@ -154,8 +154,8 @@ TEST(grayScott, ASeedGrowsOrDiesByItsRates)
   struct Case {
     const char* name;
     GRAY_SCOTT_RATES rates;
-    int spotsLow, spotsHigh;   // connected regions of v > 0.1
-    int cellsLow, cellsHigh;   // their cells
+    int spotsLow, spotsHigh;  // connected regions of v > 0.1
+    int cellsLow, cellsHigh;  // their cells
   };
   const Case cases[] = {
     {"coral", {0.0545f, 0.062f}, 1, 100, 1500, 4096},

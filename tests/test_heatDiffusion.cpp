@@ -51,10 +51,12 @@ TEST(heatDiffusion, CosineModesDecayAsTheDiscreteLaplacianPredicts)
   // insulated edges, with eigenvalue -4 sin^2(pi k / 2N); a product of two
   // such cosines adds the eigenvalues of its two directions. One step
   // multiplies the mode by 1 + rate * eigenvalue.
-  struct Mode { int nx, ny, kx, ky, steps; };
+  struct Mode {
+    int nx, ny, kx, ky, steps;
+  };
   const Mode modes[] = {
-      {32, 32, 1, 0, 1000}, {32, 32, 0, 3, 300}, {40, 24, 2, 5, 60},
-      {17, 29, 7, 4, 6},    {16, 16, 15, 15, 3},
+    {32, 32, 1, 0, 1000}, {32, 32, 0, 3, 300}, {40, 24, 2, 5, 60},
+    {17, 29, 7, 4, 6},    {16, 16, 15, 15, 3},
   };
   const double pi = 3.14159265358979323846;
   for (const Mode& m : modes) {
@@ -77,8 +79,8 @@ TEST(heatDiffusion, CosineModesDecayAsTheDiscreteLaplacianPredicts)
     }
     const double amplitude = along / norm, predicted = std::pow(factor, m.steps);
     EXPECT_NEAR(amplitude / predicted, 1.0, 1e-5)
-        << "mode (" << m.kx << ", " << m.ky << ") on " << m.nx << " x " << m.ny << " after "
-        << m.steps << " steps: " << amplitude << ", predicted " << predicted;
+      << "mode (" << m.kx << ", " << m.ky << ") on " << m.nx << " x " << m.ny << " after "
+      << m.steps << " steps: " << amplitude << ", predicted " << predicted;
     // The shape stays the mode's.
     double off = 0;
     for (int i = 0; i < u.totalCells(); i++)
@@ -103,28 +105,32 @@ TEST(heatDiffusion, APictureBecomesHeatRedForRed)
 
 TEST(heatDiffusion, ArgumentsAreCountsInRangeOrRefused)
 {
-  struct Case { std::vector<std::string> arguments; bool good; int cells, steps; };
+  struct Case {
+    std::vector<std::string> arguments;
+    bool good;
+    int cells, steps;
+  };
   const Case cases[] = {
-      {{}, true, 100, 1},
-      {{"64"}, true, 64, 1},
-      {{"2", "100"}, true, 2, 100},
-      {{"2000", "7"}, true, 2000, 7},
-      {{"abc"}, false, 0, 0},
-      {{"-3"}, false, 0, 0},
-      {{"+3"}, false, 0, 0},
-      {{"1"}, false, 0, 0},
-      {{"2001"}, false, 0, 0},
-      {{"0"}, false, 0, 0},
-      {{""}, false, 0, 0},
-      {{"12x"}, false, 0, 0},
-      {{" 12"}, false, 0, 0},
-      {{"1e2"}, false, 0, 0},
-      {{"99999999999999999999"}, false, 0, 0},
-      {{"100", "0"}, false, 0, 0},
-      {{"100", "101"}, false, 0, 0},
-      {{"100", "-1"}, false, 0, 0},
-      {{"100", "two"}, false, 0, 0},
-      {{"100", "1", "1"}, false, 0, 0},
+    {{}, true, 100, 1},
+    {{"64"}, true, 64, 1},
+    {{"2", "100"}, true, 2, 100},
+    {{"2000", "7"}, true, 2000, 7},
+    {{"abc"}, false, 0, 0},
+    {{"-3"}, false, 0, 0},
+    {{"+3"}, false, 0, 0},
+    {{"1"}, false, 0, 0},
+    {{"2001"}, false, 0, 0},
+    {{"0"}, false, 0, 0},
+    {{""}, false, 0, 0},
+    {{"12x"}, false, 0, 0},
+    {{" 12"}, false, 0, 0},
+    {{"1e2"}, false, 0, 0},
+    {{"99999999999999999999"}, false, 0, 0},
+    {{"100", "0"}, false, 0, 0},
+    {{"100", "101"}, false, 0, 0},
+    {{"100", "-1"}, false, 0, 0},
+    {{"100", "two"}, false, 0, 0},
+    {{"100", "1", "1"}, false, 0, 0},
   };
   for (const Case& c : cases) {
     std::string shown;

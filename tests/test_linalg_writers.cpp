@@ -74,7 +74,10 @@ TEST(LinalgWriters, PlacesThatCannotBeOpenedAreReported)
     writeBytes(scratch.path("plain"), "a file, not a folder");
     ASSERT_EQ(mkdir(scratch.path("folder").c_str(), 0755), 0);
     const std::string folderPath = scratch.path("folder");
-    struct Place { const char* what; std::string path; };
+    struct Place {
+      const char* what;
+      std::string path;
+    };
     const Place places[] = {
       {"a folder that does not exist", scratch.path("no_such_folder/out")},
       {"a folder that is a file", scratch.path("plain/out")},
@@ -87,7 +90,8 @@ TEST(LinalgWriters, PlacesThatCannotBeOpenedAreReported)
     EXPECT_FALSE(exists(scratch.path("no_such_folder"))) << w.name;
     EXPECT_EQ(fileBytes(scratch.path("plain")), "a file, not a folder") << w.name;
     struct stat s;
-    EXPECT_TRUE(stat(folderPath.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) << w.name << ": the folder stays";
+    EXPECT_TRUE(stat(folderPath.c_str(), &s) == 0 && S_ISDIR(s.st_mode))
+      << w.name << ": the folder stays";
   }
 }
 
@@ -95,7 +99,8 @@ TEST(LinalgWriters, PlacesThatCannotBeOpenedAreReported)
 // test runs as root (root writes into any folder whatever its mode). Its
 // status says what went wrong: 5, it could not give up root or could still
 // write into the folder; 2, the wrong message; 3, a file was made.
-void writeAsUnprivilegedUser(const UnprivilegedUser& user, const Writer& w, const std::string& folder)
+void writeAsUnprivilegedUser(const UnprivilegedUser& user, const Writer& w,
+                             const std::string& folder)
 {
   if (!becomeUnprivileged(user) || access(folder.c_str(), W_OK) == 0) std::_Exit(5);
   const std::string path = folder + "/out";
@@ -111,7 +116,8 @@ TEST(LinalgWriters, ReadOnlyFolderIsReported)
   ScratchFolder scratch;
   ASSERT_EQ(chmod(scratch.path().c_str(), 0555), 0);
   for (const Writer& w : writers()) {
-    EXPECT_EXIT(writeAsUnprivilegedUser(user, w, scratch.path()), testing::ExitedWithCode(0), "") << w.name;
+    EXPECT_EXIT(writeAsUnprivilegedUser(user, w, scratch.path()), testing::ExitedWithCode(0), "")
+      << w.name;
     EXPECT_FALSE(exists(scratch.path("out"))) << w.name;
   }
 }
@@ -169,7 +175,7 @@ TEST(LinalgWriters, HalfWrittenFileKeepsTheOldFile)
     EXPECT_EXIT(writeUnderFileSizeLimit(w, path, true), testing::ExitedWithCode(0), "") << w.name;
     EXPECT_EQ(fileBytes(path), old) << w.name;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1)
-        << w.name << ": a temporary is left";
+      << w.name << ": a temporary is left";
   }
 }
 
@@ -195,18 +201,23 @@ TEST(LinalgWriters, StreamWritersReportARefusedRecordOnce)
     std::string line;
   };
   const Case cases[] = {
-    {"VECTOR", [](FILE* f) { bigVector().write(f); }, " Could not write vector record to stream!\n"},
+    {"VECTOR", [](FILE* f) { bigVector().write(f); },
+     " Could not write vector record to stream!\n"},
     {"MATRIX", [](FILE* f) { bigMatrix().write(f); }, " Could not write matrix record to stream\n"},
-    {"small VECTOR, unbuffered", [](FILE* f) { VECTOR(1).write(f); }, " Could not write vector record to stream!\n"},
-    {"small MATRIX, unbuffered", [](FILE* f) { MATRIX(1, 1).write(f); }, " Could not write matrix record to stream\n"},
+    {"small VECTOR, unbuffered", [](FILE* f) { VECTOR(1).write(f); },
+     " Could not write vector record to stream!\n"},
+    {"small MATRIX, unbuffered", [](FILE* f) { MATRIX(1, 1).write(f); },
+     " Could not write matrix record to stream\n"},
   };
   for (const Case& c : cases) {
     FILE* full = std::fopen("/dev/full", "wb");
     if (full == nullptr) GTEST_SKIP() << "this system has no /dev/full";
-    if (std::string(c.name).find("unbuffered") != std::string::npos) setvbuf(full, nullptr, _IONBF, 0);
+    if (std::string(c.name).find("unbuffered") != std::string::npos)
+      setvbuf(full, nullptr, _IONBF, 0);
     EXPECT_EQ(printedBy([&] { c.write(full); }), c.line) << c.name;
     EXPECT_TRUE(std::ferror(full)) << c.name;
-    EXPECT_EQ(printedBy([&] { c.write(full); }), "") << c.name << ": the second record adds no line";
+    EXPECT_EQ(printedBy([&] { c.write(full); }), "")
+      << c.name << ": the second record adds no line";
     std::fclose(full);
   }
 
@@ -214,7 +225,11 @@ TEST(LinalgWriters, StreamWritersReportARefusedRecordOnce)
   const std::string path = tempPath("fine.bin");
   FILE* fine = std::fopen(path.c_str(), "wb");
   ASSERT_NE(fine, nullptr);
-  EXPECT_EQ(printedBy([&] { bigVector().write(fine); bigMatrix().write(fine); }), "");
+  EXPECT_EQ(printedBy([&] {
+              bigVector().write(fine);
+              bigMatrix().write(fine);
+            }),
+            "");
   EXPECT_FALSE(std::ferror(fine));
   EXPECT_EQ(std::fclose(fine), 0);
   std::remove(path.c_str());

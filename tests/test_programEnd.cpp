@@ -19,13 +19,13 @@ TEST(programEnd, FlushesStandardOutputBeforeTheHookAndEndsWithTheStatus)
   // printed must already be out when the hook runs.
   const std::string path = tempPath("stdout.txt");
   EXPECT_EXIT(
-      {
-        if (!std::freopen(path.c_str(), "w", stdout)) _exit(99);
-        std::printf("unfinished line");
-        setEndProgramHook(leaveAtOnce);
-        endProgram(3);
-      },
-      ::testing::ExitedWithCode(3), "");
+    {
+      if (!std::freopen(path.c_str(), "w", stdout)) _exit(99);
+      std::printf("unfinished line");
+      setEndProgramHook(leaveAtOnce);
+      endProgram(3);
+    },
+    ::testing::ExitedWithCode(3), "");
   std::FILE* file = std::fopen(path.c_str(), "r");
   ASSERT_NE(file, nullptr);
   char text[64] = {};
@@ -61,17 +61,18 @@ void returningHook(int status) { std::fprintf(stderr, "hook saw %d\n", status); 
 TEST(programEnd, AHookThatReturnsDoesNotStopTheEnd)
 {
   EXPECT_EXIT(
-      {
-        setEndProgramHook(returningHook);
-        endProgram(2);
-      },
-      ::testing::ExitedWithCode(2), "hook saw 2");
+    {
+      setEndProgramHook(returningHook);
+      endProgram(2);
+    },
+    ::testing::ExitedWithCode(2), "hook saw 2");
 }
 
 TEST(programEndDeathTest, FailedAssertionNamesTheExpressionFunctionAndFile)
 {
   auto check = [](int value) { TOOLKIT_ASSERT(value > 0); };
-  EXPECT_DEATH(check(-1), "^test_programEnd\\.cpp:[0-9]+: operator\\(\\): Assertion `value > 0' failed\\.");
+  EXPECT_DEATH(check(-1),
+               "^test_programEnd\\.cpp:[0-9]+: operator\\(\\): Assertion `value > 0' failed\\.");
 }
 
 TEST(programEnd, LocationLineNamesFileFunctionAndLine)

@@ -58,25 +58,38 @@ TEST(RunOptions, TakesItsOptionsInBothFormsAndLeavesTheRestInOrder)
     {{}, {}, RUN_SETTINGS()},
     {{"200", "2"}, {"200", "2"}, RUN_SETTINGS()},
     {{"--run"}, {}, with([](RUN_SETTINGS& s) { s.startRunning = true; })},
-    {{"--steps=120", "--every", "4", "--record", "heat.mov"}, {},
-     with([](RUN_SETTINGS& s) { s.steps = 120; s.everySteps = 4; s.movieFile = "heat.mov"; })},
+    {{"--steps=120", "--every", "4", "--record", "heat.mov"}, {}, with([](RUN_SETTINGS& s) {
+       s.steps = 120;
+       s.everySteps = 4;
+       s.movieFile = "heat.mov";
+     })},
     {{"200", "--steps", "5", "2"}, {"200", "2"}, with([](RUN_SETTINGS& s) { s.steps = 5; })},
-    {{"--headless", "--steps=3"}, {},
-     with([](RUN_SETTINGS& s) { s.headless = true; s.steps = 3; })},
-    {{"--png=out/frames", "--png-every=10", "--raw-frames", "raw"}, {},
-     with([](RUN_SETTINGS& s) { s.pngFolder = "out/frames"; s.pngEverySteps = 10; s.rawFrameFolder = "raw"; })},
+    {{"--headless", "--steps=3"}, {}, with([](RUN_SETTINGS& s) {
+       s.headless = true;
+       s.steps = 3;
+     })},
+    {{"--png=out/frames", "--png-every=10", "--raw-frames", "raw"}, {}, with([](RUN_SETTINGS& s) {
+       s.pngFolder = "out/frames";
+       s.pngEverySteps = 10;
+       s.rawFrameFolder = "raw";
+     })},
     // The last of a repeated option counts.
     {{"--steps=1", "--steps=2"}, {}, with([](RUN_SETTINGS& s) { s.steps = 2; })},
     // A value may itself look like an option, and names with '=' stay whole.
     {{"--record", "--run"}, {}, with([](RUN_SETTINGS& s) { s.movieFile = "--run"; })},
     {{"--record=a=b.mov"}, {}, with([](RUN_SETTINGS& s) { s.movieFile = "a=b.mov"; })},
     // "--" ends the run options; what follows is the exercise's, unchanged.
-    {{"--steps=5", "--", "--steps=7", "--", "x"}, {"--steps=7", "--", "x"},
+    {{"--steps=5", "--", "--steps=7", "--", "x"},
+     {"--steps=7", "--", "x"},
      with([](RUN_SETTINGS& s) { s.steps = 5; })},
     // Not run options: other long options, prefixes, GLUT's and short ones.
-    {{"--unknown=1", "--step=3", "--stepsx", "-display", ":1", "-s", "--"}, {"--unknown=1", "--step=3", "--stepsx", "-display", ":1", "-s"},
+    {{"--unknown=1", "--step=3", "--stepsx", "-display", ":1", "-s", "--"},
+     {"--unknown=1", "--step=3", "--stepsx", "-display", ":1", "-s"},
      RUN_SETTINGS()},
-    {{"--help", "--headless"}, {}, with([](RUN_SETTINGS& s) { s.help = true; s.headless = true; })},
+    {{"--help", "--headless"}, {}, with([](RUN_SETTINGS& s) {
+       s.help = true;
+       s.headless = true;
+     })},
     {{"--steps=1000000000000000"}, {}, with([](RUN_SETTINGS& s) { s.steps = 1000000000000000LL; })},
     {{"--every=2147483647"}, {}, with([](RUN_SETTINGS& s) { s.everySteps = 2147483647; })},
   };
@@ -84,7 +97,8 @@ TEST(RunOptions, TakesItsOptionsInBothFormsAndLeavesTheRestInOrder)
     ARGS arguments = c.arguments;
     RUN_SETTINGS settings;
     std::string problem;
-    ASSERT_TRUE(takeRunOptions(arguments, settings, problem)) << joined(c.arguments) << ": " << problem;
+    ASSERT_TRUE(takeRunOptions(arguments, settings, problem))
+      << joined(c.arguments) << ": " << problem;
     EXPECT_EQ(arguments, c.rest) << joined(c.arguments);
     expectSame(settings, c.expected, joined(c.arguments));
   }
@@ -112,10 +126,13 @@ TEST(RunOptions, RefusesBadValuesWithOneLineNamingThem)
     {{"--steps=+3"}, "bad value '+3' for --steps: a whole number of steps from 1 up"},
     {{"--steps= 3"}, "bad value ' 3' for --steps: a whole number of steps from 1 up"},
     {{"--steps=3x"}, "bad value '3x' for --steps: a whole number of steps from 1 up"},
-    {{"--steps=1000000000000001"}, "bad value '1000000000000001' for --steps: a whole number of steps from 1 up"},
-    {{"--steps=99999999999999999999"}, "bad value '99999999999999999999' for --steps: a whole number of steps from 1 up"},
+    {{"--steps=1000000000000001"},
+     "bad value '1000000000000001' for --steps: a whole number of steps from 1 up"},
+    {{"--steps=99999999999999999999"},
+     "bad value '99999999999999999999' for --steps: a whole number of steps from 1 up"},
     {{"--every", "0"}, "bad value '0' for --every: a whole number of steps from 1 up"},
-    {{"--every=2147483648"}, "bad value '2147483648' for --every: a whole number of steps from 1 up"},
+    {{"--every=2147483648"},
+     "bad value '2147483648' for --every: a whole number of steps from 1 up"},
     {{"--png-every=1.5"}, "bad value '1.5' for --png-every: a whole number of steps from 1 up"},
     {{"--every="}, "bad value '' for --every: a whole number of steps from 1 up"},
     {{"200", "--steps"}, "--steps needs a value"},
@@ -125,7 +142,8 @@ TEST(RunOptions, RefusesBadValuesWithOneLineNamingThem)
     {{"--run=yes"}, "--run takes no value"},
     {{"--headless="}, "--headless takes no value"},
     {{"--headless"}, "--headless needs --steps: a run without a window must know when to end"},
-    {{"--headless", "--record=m.mov"}, "--headless needs --steps: a run without a window must know when to end"},
+    {{"--headless", "--record=m.mov"},
+     "--headless needs --steps: a run without a window must know when to end"},
   };
   for (const auto& c : cases) {
     ARGS arguments = c.arguments;
@@ -194,8 +212,9 @@ TEST_F(RunFolders, RefusesFoldersThatCannotBeMade)
 TEST(RunOptions, HelpListsEveryOptionAndWhereTheRestGoes)
 {
   const std::string help = runOptionsHelp("example_heat");
-  EXPECT_EQ(help.rfind("usage: example_heat [run options] [--] [arguments of the exercise]\n", 0), 0u)
-      << help;
+  EXPECT_EQ(help.rfind("usage: example_heat [run options] [--] [arguments of the exercise]\n", 0),
+            0u)
+    << help;
   for (const char* name : {"--run", "--steps=N", "--record=FILE", "--every=K", "--png=FOLDER",
                            "--png-every=K", "--raw-frames=FOLDER", "--headless", "--help"})
     EXPECT_NE(help.find(std::string("  ") + name + " "), std::string::npos) << name << "\n" << help;

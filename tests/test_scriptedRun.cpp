@@ -43,10 +43,7 @@ struct BOOL_MOVIE {
 }  // namespace
 
 // Steps of this program change the field, so each PNG shows its own step.
-void runEverytime()
-{
-  field(0, 0) = VEC3F(static_cast<float>(stepsTaken + 1) / 255.0f, 0, 0);
-}
+void runEverytime() { field(0, 0) = VEC3F(static_cast<float>(stepsTaken + 1) / 255.0f, 0, 0); }
 
 TEST(ScriptedRunNames, PngAndRawFramesAreNumberedWithAtLeastSixDigits)
 {
@@ -89,10 +86,11 @@ TEST_F(ScriptedRun, WritesTheFieldAsPngEveryKStepsNamedByStep)
   testing::internal::CaptureStdout();
   for (int i = 0; i < 10; i++) takeStep();
   const std::string output = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(filesIn(_root), (std::vector<std::string>{"frame_000003.png", "frame_000006.png",
-                                                      "frame_000009.png"}));
-  EXPECT_NE(output.find(" Writing out PNG file " + _root + "/frame_000006.png\n"), std::string::npos)
-      << output;
+  EXPECT_EQ(filesIn(_root),
+            (std::vector<std::string>{"frame_000003.png", "frame_000006.png", "frame_000009.png"}));
+  EXPECT_NE(output.find(" Writing out PNG file " + _root + "/frame_000006.png\n"),
+            std::string::npos)
+    << output;
   // Each file holds the field of its step.
   COLOR_FIELD_2D read;
   read.readPNG(_root + "/frame_000006.png");

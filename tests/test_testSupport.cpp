@@ -19,12 +19,12 @@ TEST(runCommand, KeepsOutputErrorsAndStatusApart)
     std::string out, err;
     int status;
   } cases[] = {
-      {"printf 'one\\ntwo'", "one\ntwo", "", 0},
-      {"echo out; echo err >&2; exit 3", "out\n", "err\n", 3},
-      {"printf 'a\\0b'", std::string("a\0b", 3), "", 0},
-      {"cat", "", "", 0},  // standard input is empty, not the test's own
-      {"kill -9 $$", "", "", -1},
-      {"exit 255", "", "", 255},
+    {"printf 'one\\ntwo'", "one\ntwo", "", 0},
+    {"echo out; echo err >&2; exit 3", "out\n", "err\n", 3},
+    {"printf 'a\\0b'", std::string("a\0b", 3), "", 0},
+    {"cat", "", "", 0},  // standard input is empty, not the test's own
+    {"kill -9 $$", "", "", -1},
+    {"exit 255", "", "", 255},
   };
   for (const auto& c : cases) {
     const CommandResult result = runCommand(c.command);
@@ -39,8 +39,8 @@ TEST(runCommand, KeepsOutputErrorsAndStatusApart)
 TEST(runCommand, ReadsBothStreamsWhileTheCommandRuns)
 {
   const CommandResult result = runCommand(
-      "i=0; while [ $i -lt 64 ]; do head -c 16384 /dev/zero; head -c 16384 /dev/zero >&2;"
-      " i=$((i + 1)); done");
+    "i=0; while [ $i -lt 64 ]; do head -c 16384 /dev/zero; head -c 16384 /dev/zero >&2;"
+    " i=$((i + 1)); done");
   EXPECT_EQ(result.status, 0) << result.err.substr(0, 200);
   EXPECT_EQ(result.out, std::string(64 * 16384, '\0'));
   EXPECT_EQ(result.err, std::string(64 * 16384, '\0'));
@@ -48,8 +48,8 @@ TEST(runCommand, ReadsBothStreamsWhileTheCommandRuns)
 
 TEST(shellQuoted, PassesEveryCharacterThrough)
 {
-  for (const std::string word : {"plain", "two words", "it's", "'", "$HOME `x` \\ \"q\"", "",
-                                 "a\nb"}) {
+  for (const std::string word :
+       {"plain", "two words", "it's", "'", "$HOME `x` \\ \"q\"", "", "a\nb"}) {
     const CommandResult result = runCommand("printf %s " + shellQuoted(word));
     EXPECT_EQ(result.out, word) << shellQuoted(word);
   }

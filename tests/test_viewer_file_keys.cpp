@@ -96,11 +96,12 @@ TEST_F(ViewerFileKeys, ReadKeyTakesThePicturesSizeAndKeepsTheCamera)
 
 // A 2 by 1 palette PNG, as Pillow writes it.
 const unsigned char palettePng[] = {
-  0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
-  0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x01, 0x03, 0x00, 0x00, 0x00, 0xce, 0xec, 0xed, 0xc9, 0x00,
-  0x00, 0x00, 0x06, 0x50, 0x4c, 0x54, 0x45, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x6c, 0xa1, 0xfd, 0x8e,
-  0x00, 0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x70, 0x00, 0x00, 0x00, 0x42, 0x00,
-  0x41, 0x29, 0x37, 0xf4, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
+  0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+  0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x01, 0x03, 0x00, 0x00, 0x00, 0xce,
+  0xec, 0xed, 0xc9, 0x00, 0x00, 0x00, 0x06, 0x50, 0x4c, 0x54, 0x45, 0xff, 0x00, 0x00, 0x00,
+  0x00, 0xff, 0x6c, 0xa1, 0xfd, 0x8e, 0x00, 0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78,
+  0x9c, 0x63, 0x70, 0x00, 0x00, 0x00, 0x42, 0x00, 0x41, 0x29, 0x37, 0xf4, 0xef, 0x00, 0x00,
+  0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
 };
 
 void writeBytes(const char* name, const std::string& bytes)
@@ -122,7 +123,8 @@ TEST_F(ViewerFileKeys, ReadKeyKeepsTheSessionWhenInputPngCannotBeRead)
     std::FILE* file = std::fopen("whole.png", "rb");
     ASSERT_NE(file, nullptr);
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) whole.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      whole.append(buffer, n);
     std::fclose(file);
   }
   const std::string reading = " Reading in PNG file input.png\n";
@@ -132,11 +134,15 @@ TEST_F(ViewerFileKeys, ReadKeyKeepsTheSessionWhenInputPngCannotBeRead)
     std::string output;  // a regular expression
   };
   const Case cases[] = {
-    {"missing", [] {}, reading + "\\[read_png_file\\] File input.png could not be opened for reading\n"},
+    {"missing", [] {},
+     reading + "\\[read_png_file\\] File input.png could not be opened for reading\n"},
     {"a folder", [] { std::filesystem::create_directory("input.png"); },
      reading + "\\[read_png_file\\] File input.png is a folder, not a regular file\n"},
     {"palette",
-     [] { writeBytes("input.png", std::string(reinterpret_cast<const char*>(palettePng), sizeof palettePng)); },
+     [] {
+       writeBytes("input.png",
+                  std::string(reinterpret_cast<const char*>(palettePng), sizeof palettePng));
+     },
      reading + "COLOR_FIELD_2D\\.cpp tryReadPNG [0-9]+ : \n PNG color type is unsupported! \n"},
     {"cut short", [&] { writeBytes("input.png", whole.substr(0, whole.size() / 2)); },
      reading + "\\[read_png_file\\] Error during read_image\n"},
@@ -164,8 +170,9 @@ TEST_F(ViewerFileKeys, ReadKeyKeepsTheSessionWhenInputPngCannotBeRead)
     ASSERT_EQ(field.yRes(), 48) << c.name;
     EXPECT_EQ(field.data(), cells) << c.name << ": the field keeps its array";
     for (int i = 0; i < field.totalCells(); i++)
-      ASSERT_TRUE(field[i].x == before[i].x && field[i].y == before[i].y && field[i].z == before[i].z)
-          << c.name << ": cell " << i;
+      ASSERT_TRUE(field[i].x == before[i].x && field[i].y == before[i].y &&
+                  field[i].z == before[i].z)
+        << c.name << ": cell " << i;
     EXPECT_EQ(eyeCenter.x, 0.3f) << c.name;
     EXPECT_EQ(eyeCenter.y, 0.7f) << c.name;
     EXPECT_EQ(zoom, 1.25f) << c.name;
@@ -211,8 +218,9 @@ std::string probeMovie(const std::string& path)
 {
   return runCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                     "stream=codec_name,width,height,r_frame_rate,nb_frames,nb_read_frames -of "
-                    "default=noprint_wrappers=1 " + shellQuoted(path) + " 2>&1")
-      .out;
+                    "default=noprint_wrappers=1 " +
+                    shellQuoted(path) + " 2>&1")
+    .out;
 }
 
 // A frame as OpenGL delivers it: bottom row first, packed RGB.
@@ -313,7 +321,8 @@ TEST(TimeStamper, StartsEmptyAndCollectsPiecesInOrder)
 {
   TimeStamper stamper;
   EXPECT_EQ(stamper.str(), "");
-  stamper << "output" << "_" << 1700000000L << ".png";
+  stamper << "output"
+          << "_" << 1700000000L << ".png";
   EXPECT_EQ(stamper.str(), "output_1700000000.png");
 }
 

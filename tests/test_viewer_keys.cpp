@@ -9,20 +9,19 @@
 
 namespace {
 
-const char* const banner =
-    "=============================================================== \n"
-    " Color field viewer code for Vellmor \n"
-    "=============================================================== \n"
-    " q           - quit\n"
-    " v           - type the value of the cell under the mouse\n"
-    " g           - throw a grid over everything\n"
-    " a           - start/stop animation\n"
-    " m           - start/stop capturing a movie\n"
-    " r           - read in a PNG file \n"
-    " w           - write out a PNG file \n"
-    " left mouse  - pan around\n"
-    " right mouse - zoom in and out \n"
-    " shift left mouse - draw on the grid \n";
+const char* const banner = "=============================================================== \n"
+                           " Color field viewer code for Vellmor \n"
+                           "=============================================================== \n"
+                           " q           - quit\n"
+                           " v           - type the value of the cell under the mouse\n"
+                           " g           - throw a grid over everything\n"
+                           " a           - start/stop animation\n"
+                           " m           - start/stop capturing a movie\n"
+                           " r           - read in a PNG file \n"
+                           " w           - write out a PNG file \n"
+                           " left mouse  - pan around\n"
+                           " right mouse - zoom in and out \n"
+                           " shift left mouse - draw on the grid \n";
 
 TEST_F(ViewerInput, QuestionMarkPrintsTheBannerEachTime)
 {
@@ -90,8 +89,8 @@ struct ViewerState {
 
 ViewerState viewerStateNow()
 {
-  return {eyeCenter.x, eyeCenter.y, ::zoom, drawingGrid, drawingValues, captureMovie, ::animate,
-          ::xRes, ::yRes, ::xField, ::yField, movie.totalFrames()};
+  return {eyeCenter.x, eyeCenter.y, ::zoom, drawingGrid, drawingValues, captureMovie,
+          ::animate,   ::xRes,      ::yRes, ::xField,    ::yField,      movie.totalFrames()};
 }
 
 TEST_F(ViewerInput, KeysWithoutACommandDoNothing)

@@ -89,11 +89,11 @@ TEST_F(ViewerInput, RefreshMouseFieldIndexMapsPositionsToCells)
 TEST_F(ViewerInput, RefreshMouseFieldIndexStaysInsideTheField)
 {
   const int sizes[][2] = {{100, 100}, {200, 100}, {100, 200}, {1, 1}, {1, 37}, {37, 1}};
-  const float zooms[] = {1.0f, 0.5f, 3.0f, 1e-6f, 1e-30f, 0.0f, -0.3f, -1.0f, 1e7f, 1e30f,
-                         -1e30f, INFINITY, NAN};
+  const float zooms[] = {1.0f,  0.5f, 3.0f,  1e-6f,  1e-30f,   0.0f, -0.3f,
+                         -1.0f, 1e7f, 1e30f, -1e30f, INFINITY, NAN};
   const float eyes[] = {0.5f, -3.0f, 4.0f, 1e20f, -1e20f};
-  const int positions[] = {-2147483647 - 1, -100000, -1, 0, 1, 399, 400, 799, 800, 100000,
-                           2147483647};
+  const int positions[] = {-2147483647 - 1, -100000,   -1, 0, 1, 399, 400, 799, 800,
+                           100000,          2147483647};
   for (const auto& size : sizes)
     for (float z : zooms)
       for (float e : eyes)
@@ -104,8 +104,8 @@ TEST_F(ViewerInput, RefreshMouseFieldIndexStaysInsideTheField)
             eyeCenter = VEC3F(e, -e, 1.0f);
             refreshMouseFieldIndex(x, y);
             ASSERT_TRUE(xField >= 0 && xField < size[0] && yField >= 0 && yField < size[1])
-                << size[0] << "x" << size[1] << " zoom " << z << " eye " << e << ", " << -e
-                << " pointer " << x << ", " << y << " gave cell " << xField << ", " << yField;
+              << size[0] << "x" << size[1] << " zoom " << z << " eye " << e << ", " << -e
+              << " pointer " << x << ", " << y << " gave cell " << xField << ", " << yField;
           }
 }
 

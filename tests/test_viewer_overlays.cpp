@@ -140,7 +140,8 @@ TEST_F(ViewerOverlays, GridOnAWideFieldReachesAboveThePicture)
 
   // The picture covers rows 200 to 599 (from the bottom), 4 pixels a cell.
   for (int i = 1; i < 200; i++) {
-    EXPECT_TRUE(lineAt(frame, true, 4 * i, 400, isBackground)) << "vertical line " << i << " in picture";
+    EXPECT_TRUE(lineAt(frame, true, 4 * i, 400, isBackground))
+      << "vertical line " << i << " in picture";
     EXPECT_TRUE(lineAt(frame, true, 4 * i, 700, isBackground)) << "vertical line " << i << " above";
     EXPECT_TRUE(isBlue(frame.at(4 * i + 2, 700))) << "between lines above the picture, " << i;
     EXPECT_TRUE(isBlack(frame.at(4 * i + 2, 402))) << "cell interior in row 0, column " << i;
@@ -167,7 +168,8 @@ TEST_F(ViewerOverlays, GridOnATallFieldSpansItsWidthAndEndsAtItsTop)
   // whole world unit, beyond the picture on the right.
   for (int j = 1; j < 200; j++) {
     EXPECT_TRUE(lineAt(frame, false, 4 * j, 400, isBackground)) << "horizontal line " << j;
-    EXPECT_TRUE(lineAt(frame, false, 4 * j, 700, isBackground)) << "horizontal line " << j << " right";
+    EXPECT_TRUE(lineAt(frame, false, 4 * j, 700, isBackground))
+      << "horizontal line " << j << " right";
   }
   for (int y = 0; y < 800; y++)
     ASSERT_TRUE(isBlue(frame.at(100, y))) << "left of the picture, row " << y;
@@ -188,9 +190,10 @@ TEST_F(ViewerOverlays, FrameGrabComesAfterTheOverlays)
   EXPECT_GT(count(frame.redMask()), 200) << "no readout in the window";
   // The movie's frame is libjpeg's stream of the window's rows, top first.
   movietest::Bytes topDown;
-  for (int k = 0; k < 800; k++) topDown.insert(topDown.end(), frame.row(799 - k), frame.row(799 - k) + 2400);
+  for (int k = 0; k < 800; k++)
+    topDown.insert(topDown.end(), frame.row(799 - k), frame.row(799 - k) + 2400);
   EXPECT_TRUE(movie.frameJpeg(0) == movietest::referenceJpeg(topDown, 800, 800))
-      << "the movie's frame is not the window's picture";
+    << "the movie's frame is not the window's picture";
 }
 
 TEST_F(ViewerOverlays, MovieKeyWritesOneFramePerStepWhileTimeRuns)
@@ -218,7 +221,8 @@ TEST_F(ViewerOverlays, MovieKeyWritesOneFramePerStepWhileTimeRuns)
 
   const std::string probe = runCommand("ffprobe -v error -count_frames -show_entries "
                                        "stream=codec_name,width,height,nb_read_frames "
-                                       "-of default=noprint_wrappers=1 movie.mov 2>&1").out;
+                                       "-of default=noprint_wrappers=1 movie.mov 2>&1")
+                              .out;
   EXPECT_EQ(probe, "codec_name=mjpeg\nwidth=800\nheight=800\nnb_read_frames=9\n");
 
   std::filesystem::current_path(home);

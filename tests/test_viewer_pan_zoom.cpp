@@ -58,7 +58,7 @@ TEST_F(ViewerInput, RightDragZoomsAndGoesThroughZeroToNegative)
     glutMouseMotion(400, y);
     refreshMouseFieldIndex(123, 456);
     ASSERT_TRUE(xField >= 0 && xField < 100 && yField >= 0 && yField < 100)
-        << "zoom " << zoom << " gave cell " << xField << ", " << yField;
+      << "zoom " << zoom << " gave cell " << xField << ", " << yField;
   }
   EXPECT_NEAR(zoom, -1.0f, 1e-5f);
   EXPECT_EQ(changedCells(VEC3F(0)), Cells{});

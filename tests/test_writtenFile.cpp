@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -109,9 +109,9 @@ TEST(WrittenFile, AFailedWriteKeepsTheOldFileByteForByte)
     rlim_t sizeLimit;
   };
   const Case cases[] = {
-      {"the writer reports a failure", 100, false, RLIM_INFINITY},
-      {"a write call fails", 200000, true, 1000},
-      {"the buffered bytes fail on closing", 3000, true, 1000},
+    {"the writer reports a failure", 100, false, RLIM_INFINITY},
+    {"a write call fails", 200000, true, 1000},
+    {"the buffered bytes fail on closing", 3000, true, 1000},
   };
   const std::string old = std::string("old\0contents\n", 13) + std::string(5000, '\xff');
   for (const Case& c : cases) {
@@ -124,13 +124,15 @@ TEST(WrittenFile, AFailedWriteKeepsTheOldFileByteForByte)
       const rlimit limit = {c.sizeLimit, c.sizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) endChild(false);
       bool removed = false;
-      const bool closed = writeThrough(name, std::string(c.bytes, 'n'), c.writerSaysWritten, &removed);
+      const bool closed = writeThrough(name, std::string(c.bytes, 'n'), c.writerSaysWritten,
+                                       &removed);
       endChild(!closed && removed);
     });
     EXPECT_EQ(end.status, 0) << c.what << ": closing did not report the failure and the removal";
     EXPECT_EQ(textOf(name), old) << c.what;
     EXPECT_EQ(modeOf(name), 0604u) << c.what;
-    EXPECT_EQ(entriesOf(folder.path("")), std::vector<std::string>{"kept"}) << c.what << ": a temporary is left";
+    EXPECT_EQ(entriesOf(folder.path("")), std::vector<std::string>{"kept"})
+      << c.what << ": a temporary is left";
   }
 }
 
@@ -186,8 +188,9 @@ TEST(WrittenFile, PermissionsAreTheUsersAsFopenHasThem)
     if (newInLocked != nullptr || errno != EACCES) _exit(4);
     endChild(writeThrough(writable, "new"));
   });
-  EXPECT_EQ(end.status, 0) << "2: could not become unprivileged, 3: a read-only file was opened, "
-                              "4: a file was made in a read-only folder, 1: the writable file failed";
+  EXPECT_EQ(end.status, 0)
+    << "2: could not become unprivileged, 3: a read-only file was opened, "
+       "4: a file was made in a read-only folder, 1: the writable file failed";
   EXPECT_EQ(textOf(readOnly), "kept");
   EXPECT_EQ(textOf(writable), "new");
   EXPECT_FALSE(fileExists(lockedFolder + "/new"));
@@ -257,7 +260,8 @@ TEST(WrittenFile, AFifoIsWrittenThroughToItsReader)
   std::thread reader([&] {
     const int fd = open(fifo.c_str(), O_RDONLY);
     char buffer[4096];
-    for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, n);
+    for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+      received.append(buffer, n);
     if (fd >= 0) close(fd);
   });
   EXPECT_TRUE(writeThrough(fifo, sent));
@@ -280,12 +284,12 @@ TEST(WrittenFile, NamesThatCannotBeAFileAreRefusedAndLeaveNothing)
     int error;
   };
   const Case cases[] = {
-      {"a folder", sub, EISDIR},
-      {"a name ending in a slash", sub + "/", EISDIR},
-      {"a missing folder", folder.path("missing/out"), ENOENT},
-      {"a file as a folder", folder.path("plain/out"), ENOTDIR},
-      {"a missing name ending in a slash", folder.path("missing/"), EISDIR},
-      {"the empty name", "", ENOENT},
+    {"a folder", sub, EISDIR},
+    {"a name ending in a slash", sub + "/", EISDIR},
+    {"a missing folder", folder.path("missing/out"), ENOENT},
+    {"a file as a folder", folder.path("plain/out"), ENOTDIR},
+    {"a missing name ending in a slash", folder.path("missing/"), EISDIR},
+    {"the empty name", "", ENOENT},
   };
   writeText(folder.path("plain"), "plain");
   // Relative names are taken in the current folder: a stray temporary of
@@ -344,14 +348,16 @@ TEST(WrittenFile, ThreadsWriteAtOnce)
   for (int t = 0; t < threads; t++) {
     EXPECT_EQ(failures[t], 0) << "thread " << t;
     for (int f = 0; f < files; f++)
-      EXPECT_EQ(textOf(folder.path("t" + std::to_string(t) + "_" + std::to_string(f))), contents(t, f));
+      EXPECT_EQ(textOf(folder.path("t" + std::to_string(t) + "_" + std::to_string(f))),
+                contents(t, f));
   }
   const std::string shared = textOf(folder.path("shared"));
   ASSERT_FALSE(shared.empty());
   const int t = shared[0] - 'a';
   ASSERT_TRUE(t >= 0 && t < threads);
   EXPECT_EQ(shared, contents(t, int(shared.size()) - 5000 - 10 * t));
-  EXPECT_EQ(entriesOf(folder.path("")).size(), std::size_t(threads * files + 1)) << "a temporary is left";
+  EXPECT_EQ(entriesOf(folder.path("")).size(), std::size_t(threads * files + 1))
+    << "a temporary is left";
 }
 
 }  // namespace

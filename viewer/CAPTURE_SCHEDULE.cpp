@@ -1,9 +1,6 @@
 #include "CAPTURE_SCHEDULE.h"
 
-void CAPTURE_SCHEDULE::setEverySteps(int steps)
-{
-  _every = steps < 1 ? 1 : steps;
-}
+void CAPTURE_SCHEDULE::setEverySteps(int steps) { _every = steps < 1 ? 1 : steps; }
 
 void CAPTURE_SCHEDULE::follow(bool capturing, long long steps)
 {

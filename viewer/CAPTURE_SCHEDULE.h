@@ -47,7 +47,7 @@ private:
   long long _startStep = 0;
   long long _grabbedBlock = 0;  // the block shown by the last frame
   bool _clockStarted = false;
-  double _nextTick = 0;         // the still-frame clock's next tick
+  double _nextTick = 0;  // the still-frame clock's next tick
 };
 
 #endif

@@ -74,10 +74,7 @@ void plotValue(const std::string& name, float value)
   panelPlots.back().history.add(value);
 }
 
-bool panelExists()
-{
-  return !panelParameters.empty() || !panelPlots.empty();
-}
+bool panelExists() { return !panelParameters.empty() || !panelPlots.empty(); }
 
 void clearPanel()
 {
@@ -132,7 +129,8 @@ void PLOT_HISTORY::plotRange(float& low, float& high) const
     return;
   }
   // In double: the half-span of a range near FLT_MAX does not fit a float.
-  const double size = std::max(std::fabs(static_cast<double>(low)), std::fabs(static_cast<double>(high)));
+  const double size = std::max(std::fabs(static_cast<double>(low)),
+                               std::fabs(static_cast<double>(high)));
   const double least = std::max(size * 1e-4, 1e-30);
   const double span = static_cast<double>(high) - static_cast<double>(low);
   if (span >= least) return;
@@ -168,8 +166,10 @@ bool PANEL_MOUSE_ROUTE::button(int button, int state, bool overPanel)
   if (button < 0 || button > 31) return false;
   const unsigned bit = 1u << button;
   if (state == MOUSE_DOWN) {
-    if (overPanel) _panelButtons |= bit;
-    else _panelButtons &= ~bit;
+    if (overPanel)
+      _panelButtons |= bit;
+    else
+      _panelButtons &= ~bit;
     return overPanel;
   }
   const bool owned = (_panelButtons & bit) != 0;

@@ -29,7 +29,7 @@ struct PANEL_PARAMETER {
 // The last `capacity` values of one plotted quantity, oldest first from
 // oldest() on, in a ring that ImGui's plot reads as it lies.
 class PLOT_HISTORY {
- public:
+public:
   static constexpr int capacity = 300;
 
   void add(float value);
@@ -46,7 +46,7 @@ class PLOT_HISTORY {
   // it is, not as its rounding noise blown up to the plot's height.
   void plotRange(float& low, float& high) const;
 
- private:
+private:
   std::vector<float> _values;
   int _next = 0;
 };
@@ -60,11 +60,11 @@ struct PANEL_PLOT {
 // rate over the last completed window of half a second or more, 0 before the
 // first window ends and once time stops.
 class STEP_RATE {
- public:
+public:
   static constexpr double window = 0.5;
   double update(double seconds, long long steps);
 
- private:
+private:
   double _since = 0.0;
   long long _stepsSince = 0;
   bool _started = false;
@@ -75,14 +75,14 @@ class STEP_RATE {
 // lands on the panel; the release of that button, and every drag while a
 // panel-owned button is down, follow the press wherever the pointer goes.
 class PANEL_MOUSE_ROUTE {
- public:
+public:
   // A button event (GLUT's button and state codes); overPanel says whether a
   // press lands on the panel. True when the event goes to the panel.
   bool button(int button, int state, bool overPanel);
   // True while a drag belongs to the panel.
   bool dragging() const { return _panelButtons != 0; }
 
- private:
+private:
   unsigned _panelButtons = 0;
 };
 

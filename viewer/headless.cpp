@@ -87,7 +87,7 @@ std::string eglProblem(const char* what)
 bool openHeadlessContext(std::string& problem)
 {
   auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (getPlatformDisplay == nullptr) {
     problem = "no EGL platform displays (eglGetPlatformDisplayEXT)";
     return false;
@@ -132,8 +132,7 @@ bool openHeadlessContext(std::string& problem)
                             renderbuffers[0]);
   glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, xScreenRes, yScreenRes);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                            renderbuffers[1]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     problem = "the offscreen framebuffer is not complete";
     closeHeadlessContext();

@@ -33,11 +33,11 @@ STEP_RATE stepRate;
 struct GUI_EVENT {
   enum KIND { POINTER, BUTTON, KEY };
   KIND kind;
-  int x, y;          // POINTER, BUTTON
-  int button;        // BUTTON: GLUT's code
-  int key;           // KEY
-  bool down;         // BUTTON, KEY
-  int modifiers;     // BUTTON, KEY: GLUT's bits at the event
+  int x, y;       // POINTER, BUTTON
+  int button;     // BUTTON: GLUT's code
+  int key;        // KEY
+  bool down;      // BUTTON, KEY
+  int modifiers;  // BUTTON, KEY: GLUT's bits at the event
 };
 std::deque<GUI_EVENT> guiEvents;
 
@@ -54,10 +54,7 @@ double secondsNow()
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool guiActive()
-{
-  return guiStarted && panelExists() && panelShown;
-}
+bool guiActive() { return guiStarted && panelExists() && panelShown; }
 
 void setModifiers(ImGuiIO& io, int modifiers)
 {
@@ -71,9 +68,12 @@ void setModifiers(ImGuiIO& io, int modifiers)
 void setKey(ImGuiIO& io, int key, bool down)
 {
   io.KeysDown[key] = down;
-  if (key >= 1 && key <= 26) io.KeysDown[key - 1 + 'a'] = io.KeysDown[key - 1 + 'A'] = down;
-  else if (key >= 'a' && key <= 'z') io.KeysDown[key - 'a' + 'A'] = down;
-  else if (key >= 'A' && key <= 'Z') io.KeysDown[key - 'A' + 'a'] = down;
+  if (key >= 1 && key <= 26)
+    io.KeysDown[key - 1 + 'a'] = io.KeysDown[key - 1 + 'A'] = down;
+  else if (key >= 'a' && key <= 'z')
+    io.KeysDown[key - 'a' + 'A'] = down;
+  else if (key >= 'A' && key <= 'Z')
+    io.KeysDown[key - 'A' + 'a'] = down;
 }
 
 void queueKey(int key, bool down)
@@ -151,9 +151,7 @@ void parameterWidget(PANEL_PARAMETER& parameter)
       ImGui::SliderInt(label, parameter.intValue, parameter.intLow, parameter.intHigh, "%d",
                        ImGuiSliderFlags_AlwaysClamp);
       break;
-    case PANEL_PARAMETER::BOOL:
-      ImGui::Checkbox(label, parameter.boolValue);
-      break;
+    case PANEL_PARAMETER::BOOL: ImGui::Checkbox(label, parameter.boolValue); break;
   }
 }
 
@@ -231,8 +229,8 @@ bool panelTakesMouseButton(int button, int state, int modifiers, int x, int y)
 {
   if (!guiStarted) return false;
   // A hidden panel takes no press, but still the release of one it took.
-  const bool overPanel =
-    guiActive() && (panelArea.contains(x, y) || ImGui::GetIO().WantCaptureMouse);
+  const bool overPanel = guiActive() &&
+                         (panelArea.contains(x, y) || ImGui::GetIO().WantCaptureMouse);
   if (!mouseRoute.button(button, state, overPanel)) {
     panelSeesPointer(x, y);
     return false;

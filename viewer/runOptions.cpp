@@ -110,8 +110,9 @@ bool takeRunOptions(std::vector<std::string>& arguments, RUN_SETTINGS& settings,
       break;
     }
     const size_t equals = argument.find('=');
-    const OPTION* option =
-        argument.compare(0, 2, "--") == 0 ? findOption(argument.substr(2, equals - 2)) : nullptr;
+    const OPTION* option = argument.compare(0, 2, "--") == 0
+                             ? findOption(argument.substr(2, equals - 2))
+                             : nullptr;
     if (option == nullptr) {
       rest.push_back(argument);
       continue;
@@ -160,7 +161,8 @@ bool prepareRunFolders(const RUN_SETTINGS& settings, std::string& problem)
 
 std::string runOptionsHelp(const std::string& program)
 {
-  std::string text = "usage: " + program + " [run options] [--] [arguments of the exercise]\n"
+  std::string text = "usage: " + program +
+                     " [run options] [--] [arguments of the exercise]\n"
                      "run options:\n";
   for (const OPTION& option : options) {
     std::string left = std::string("  --") + option.name;

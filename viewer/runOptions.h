@@ -27,12 +27,12 @@ struct RUN_SETTINGS {
   bool help = false;
   bool headless = false;
   bool startRunning = false;
-  long long steps = 0;            // 0: no limit
-  std::string movieFile;          // empty: no recording from the start
-  int everySteps = 1;             // movie frames while time runs
-  std::string pngFolder;          // empty: no PNG files
-  int pngEverySteps = 0;          // 0: everySteps
-  std::string rawFrameFolder;     // empty: no raw frames
+  long long steps = 0;         // 0: no limit
+  std::string movieFile;       // empty: no recording from the start
+  int everySteps = 1;          // movie frames while time runs
+  std::string pngFolder;       // empty: no PNG files
+  int pngEverySteps = 0;       // 0: everySteps
+  std::string rawFrameFolder;  // empty: no raw frames
 
   int pngInterval() const { return pngEverySteps > 0 ? pngEverySteps : everySteps; }
 };

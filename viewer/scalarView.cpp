@@ -26,15 +26,9 @@ void showScalarField(const FIELD_2D& values, float low, float high, COLORMAP map
   colorizeShownField();
 }
 
-void showColorField()
-{
-  view.values = nullptr;
-}
+void showColorField() { view.values = nullptr; }
 
-const FIELD_2D* shownScalarField()
-{
-  return view.values;
-}
+const FIELD_2D* shownScalarField() { return view.values; }
 
 void colorizeShownField()
 {

@@ -19,10 +19,7 @@ void glutKeyboard(unsigned char key, int x, int y)
 }
 
 // Arrow and function keys have no command (they may edit a panel's text).
-void glutSpecial(int key, int, int)
-{
-  panelTakesSpecialKey(key);
-}
+void glutSpecial(int key, int, int) { panelTakesSpecialKey(key); }
 
 void glutMouseClick(int button, int state, int x, int y)
 {

@@ -60,15 +60,9 @@ FRAME_GRAB frameGrab = grabWindowFrame;
 
 }  // namespace
 
-void setMovieFrameGrab(FRAME_GRAB grab)
-{
-  frameGrab = grab ? grab : grabWindowFrame;
-}
+void setMovieFrameGrab(FRAME_GRAB grab) { frameGrab = grab ? grab : grabWindowFrame; }
 
-void grabMovieFrame()
-{
-  frameGrab();
-}
+void grabMovieFrame() { frameGrab(); }
 
 void updateTexture(const COLOR_FIELD_2D& f)
 {
@@ -111,10 +105,14 @@ void drawScene()
   const float H = worldHeight();
   glEnable(GL_TEXTURE_2D);
   glBegin(GL_QUADS);
-  glTexCoord2f(0, 0); glVertex3f(0, 0, 0);
-  glTexCoord2f(0, 1); glVertex3f(0, H, 0);
-  glTexCoord2f(1, 1); glVertex3f(W, H, 0);
-  glTexCoord2f(1, 0); glVertex3f(W, 0, 0);
+  glTexCoord2f(0, 0);
+  glVertex3f(0, 0, 0);
+  glTexCoord2f(0, 1);
+  glVertex3f(0, H, 0);
+  glTexCoord2f(1, 1);
+  glVertex3f(W, H, 0);
+  glTexCoord2f(1, 0);
+  glVertex3f(W, 0, 0);
   glEnd();
   glDisable(GL_TEXTURE_2D);
 

@@ -45,10 +45,7 @@ void paintAtMouseCell(bool drag)
 
 }  // namespace
 
-void refreshMouseFieldIndex(int x, int y)
-{
-  cellUnderPointer(x, y, xField, yField);
-}
+void refreshMouseFieldIndex(int x, int y) { cellUnderPointer(x, y, xField, yField); }
 
 void cellUnderPointer(int x, int y, int& cellX, int& cellY)
 {
@@ -168,7 +165,8 @@ void printCommands()
 std::string outputPictureName(long long secondsSinceEpoch)
 {
   TimeStamper stamper;
-  stamper << "output" << "_" << secondsSinceEpoch << ".png";
+  stamper << "output"
+          << "_" << secondsSinceEpoch << ".png";
   return stamper.str();
 }
 
@@ -219,7 +217,4 @@ void keyboardCommand(unsigned char key, int x, int y)
   viewerKey(key, cellX, cellY);
 }
 
-void keyboardCommand(unsigned char key)
-{
-  viewerKey(key, xField, yField);
-}
+void keyboardCommand(unsigned char key) { viewerKey(key, xField, yField); }

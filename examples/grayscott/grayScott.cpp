@@ -6,10 +6,8 @@
 #include <utility>
 
 const std::vector<GRAY_SCOTT_PRESET> grayScottPresets = {
-  {'1', "mitosis", {0.0367f, 0.0649f}},
-  {'2', "coral", {0.0545f, 0.062f}},
-  {'3', "maze", {0.029f, 0.057f}},
-  {'4', "holes", {0.039f, 0.058f}},
+  {'1', "mitosis", {0.0367f, 0.0649f}}, {'2', "coral", {0.0545f, 0.062f}},
+  {'3', "maze", {0.029f, 0.057f}},      {'4', "holes", {0.039f, 0.058f}},
   {'5', "waves", {0.018f, 0.051f}},
 };
 
@@ -39,14 +37,14 @@ namespace {
 
 // The Laplacian at `here` from its eight neighbours. Each weight multiplies
 // differences from the cell itself, so a constant field gives exactly 0.
-inline float laplacian(const float* above, const float* row, const float* below, int left,
-                       int x, int right)
+inline float laplacian(const float* above, const float* row, const float* below, int left, int x,
+                       int right)
 {
   const float here = row[x];
   const float edges = (row[left] - here) + (row[right] - here) + (above[x] - here) +
                       (below[x] - here);
-  const float corners = (above[left] - here) + (above[right] - here) +
-                        (below[left] - here) + (below[right] - here);
+  const float corners = (above[left] - here) + (above[right] - here) + (below[left] - here) +
+                        (below[right] - here);
   return 0.2f * edges + 0.05f * corners;
 }
 
@@ -91,9 +89,15 @@ bool changeGrayScottRates(unsigned char key, GRAY_SCOTT_RATES& rates)
   float change = 0.001f;
   switch (key) {
     case 'f': rate = &rates.feed; break;
-    case 'F': rate = &rates.feed; change = -change; break;
+    case 'F':
+      rate = &rates.feed;
+      change = -change;
+      break;
     case 'k': rate = &rates.kill; break;
-    case 'K': rate = &rates.kill; change = -change; break;
+    case 'K':
+      rate = &rates.kill;
+      change = -change;
+      break;
     default: return false;
   }
   // Rounded to the step, so that steps up and down come back to a preset.
@@ -123,9 +127,12 @@ bool readRate(const std::string& word, float& rate)
   if (word.empty() || word.size() > 12) return false;
   int points = 0, digits = 0;
   for (const char c : word) {
-    if (c == '.') points++;
-    else if (c >= '0' && c <= '9') digits++;
-    else return false;
+    if (c == '.')
+      points++;
+    else if (c >= '0' && c <= '9')
+      digits++;
+    else
+      return false;
   }
   if (points > 1 || digits == 0) return false;
   const float value = std::strtof(word.c_str(), nullptr);
@@ -148,8 +155,8 @@ bool readCount(const std::string& word, int low, int high, int& count)
 }  // namespace
 
 const char* const grayScottUsage =
-    "usage: example_gray_scott [feed kill [steps]]   feed, kill: rates from 0 to 0.1 "
-    "(0.0367 0.0649); steps: steps per frame, 1 to 100 (8)";
+  "usage: example_gray_scott [feed kill [steps]]   feed, kill: rates from 0 to 0.1 "
+  "(0.0367 0.0649); steps: steps per frame, 1 to 100 (8)";
 
 bool readGrayScottArguments(const std::vector<std::string>& arguments,
                             GRAY_SCOTT_SETTINGS& settings, std::string& problem)

@@ -63,7 +63,7 @@ std::string grayScottRatesText(const GRAY_SCOTT_RATES& rates);
 // The command line of the exercise: example_gray_scott [feed kill [steps]]
 struct GRAY_SCOTT_SETTINGS {
   GRAY_SCOTT_RATES rates;
-  int stepsPerFrame = 8;   // steps taken before each frame, 1 to 100
+  int stepsPerFrame = 8;  // steps taken before each frame, 1 to 100
 };
 
 // Reads the arguments into `settings`. Missing ones keep their defaults;

@@ -43,8 +43,8 @@ bool readCount(const std::string& word, int low, int high, int& count)
 }  // namespace
 
 const char* const heatUsage =
-    "usage: example_heat [cells [steps]]   cells: the plate's side, 2 to 2000 (100); "
-    "steps: steps per frame, 1 to 100 (1)";
+  "usage: example_heat [cells [steps]]   cells: the plate's side, 2 to 2000 (100); "
+  "steps: steps per frame, 1 to 100 (1)";
 
 bool readHeatArguments(const std::vector<std::string>& arguments, HEAT_SETTINGS& settings,
                        std::string& problem)

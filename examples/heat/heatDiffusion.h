@@ -31,8 +31,8 @@ void takeHeatFromPicture(const COLOR_FIELD_2D& picture, FIELD_2D& heat);
 
 // The command line of the exercise: example_heat [cells [steps]]
 struct HEAT_SETTINGS {
-  int cells = 100;         // the plate is cells by cells, 2 to 2000
-  int stepsPerFrame = 1;   // steps taken before each frame, 1 to 100
+  int cells = 100;        // the plate is cells by cells, 2 to 2000
+  int stepsPerFrame = 1;  // steps taken before each frame, 1 to 100
 };
 
 // Reads the arguments into `settings`. A missing argument keeps its default;

@@ -13,8 +13,10 @@ int main()
   colorize(ramp, 0.0f, 1.0f, COLORMAP::GRAY).writePNG("ramp.png");
 
   MATRIX A(2, 2);
-  A(0, 0) = 2; A(0, 1) = 1;
-  A(1, 0) = 1; A(1, 1) = 2;
+  A(0, 0) = 2;
+  A(0, 1) = 1;
+  A(1, 0) = 1;
+  A(1, 1) = 2;
   VECTOR values;
   MATRIX vectors;
   A.eigensystem(values, vectors);
