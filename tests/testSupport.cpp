@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -119,4 +120,13 @@ std::string tempPath(const std::string& suffix)
   const std::string test = info ? std::string(info->test_suite_name()) + "_" + info->name()
                                 : std::string("outside_a_test");
   return testing::TempDir() + test + "_" + std::to_string(testProcess) + "_" + suffix;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }

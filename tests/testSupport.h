@@ -12,6 +12,7 @@
 #define TEST_SUPPORT_H
 
 #include <string>
+#include <vector>
 
 // What a command printed and how it ended. `status` is the exit status, or
 // -1 when the command was ended by a signal or could not be started (then
@@ -43,6 +44,9 @@ public:
 private:
   std::string _path;
 };
+
+// The names of the entries of `folder` (no path), sorted.
+std::vector<std::string> folderEntries(const std::string& folder);
 
 // A file name of its own for the running test, in the test's temporary
 // directory: suite, test, process and `suffix`. The process is the test

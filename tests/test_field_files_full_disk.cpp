@@ -6,6 +6,7 @@
 #include "COLOR_FIELD_2D.h"
 #include "FIELD_2D.h"
 #include "fields_files_support.h"
+#include "testSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -64,15 +65,6 @@ void fill(const std::string& path)
   // The last partial block, byte by byte.
   while (std::fwrite(block.data(), 1, 1, filler) == 1) {}
   std::fclose(filler);
-}
-
-std::vector<std::string> entriesOf(const std::string& folder)
-{
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 template <typename Field>
@@ -160,7 +152,7 @@ TEST(FieldFilesOnAFullDisk, TheOldFileStaysAndTheWriteSucceedsOnceSpaceIsFree)
       EXPECT_EQ(lines.back(), want) << w.name;
     }
     EXPECT_EQ(fileBytes(name), old) << w.name << ": the old file changed";
-    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"filler", "kept"}))
+    EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"filler", "kept"}))
       << w.name << ": a temporary is left";
 
     std::filesystem::remove(folder + "/filler");
@@ -168,7 +160,7 @@ TEST(FieldFilesOnAFullDisk, TheOldFileStaysAndTheWriteSucceedsOnceSpaceIsFree)
     EXPECT_EQ(retried.status, 99) << w.name << ": " << retried.out;
     EXPECT_NE(fileBytes(name), old) << w.name;
     w.checkNew(name, 2);
-    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"kept"}) << w.name;
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"kept"}) << w.name;
   }
 }
 

@@ -14,15 +14,6 @@
 
 namespace {
 
-std::vector<std::string> filesIn(const std::string& folder)
-{
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class ScriptedRun : public ::testing::Test {
 protected:
   ScratchFolder _folder;
@@ -86,7 +77,7 @@ TEST_F(ScriptedRun, WritesTheFieldAsPngEveryKStepsNamedByStep)
   testing::internal::CaptureStdout();
   for (int i = 0; i < 10; i++) takeStep();
   const std::string output = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(filesIn(_root),
+  EXPECT_EQ(folderEntries(_root),
             (std::vector<std::string>{"frame_000003.png", "frame_000006.png", "frame_000009.png"}));
   EXPECT_NE(output.find(" Writing out PNG file " + _root + "/frame_000006.png\n"),
             std::string::npos)
@@ -138,5 +129,5 @@ TEST_F(ScriptedRun, EndsAfterTheLastStepWithTheMovieWritten)
   }
   setEndProgramHook(nullptr);
   EXPECT_EQ(status, 0) << "the run did not end, or not with status 0";
-  EXPECT_EQ(filesIn(_root), std::vector<std::string>{"run.mov"});
+  EXPECT_EQ(folderEntries(_root), std::vector<std::string>{"run.mov"});
 }

@@ -5,6 +5,7 @@
 #include "writtenFile.h"
 
 #include "fields_files_support.h"
+#include "testSupport.h"
 #include "unprivilegedUser.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> entriesOf(const std::string& folder)
-{
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string textOf(const std::string& path)
 {
@@ -84,7 +76,7 @@ TEST(WrittenFile, TheNameAppearsOnlyWhenTheFileIsClosed)
   ASSERT_EQ(std::fwrite("new contents", 1, 12, file), 12u);
   ASSERT_EQ(std::fflush(file), 0);
   EXPECT_FALSE(fileExists(name)) << "the name leads to the file before it is finished";
-  const std::vector<std::string> during = entriesOf(folder.path(""));
+  const std::vector<std::string> during = folderEntries(folder.path(""));
   ASSERT_EQ(during.size(), 1u);
   EXPECT_EQ(during[0].rfind(".out.dat.", 0), 0u) << during[0];
   EXPECT_EQ(textOf(folder.path(during[0])), "new contents");
@@ -94,7 +86,7 @@ TEST(WrittenFile, TheNameAppearsOnlyWhenTheFileIsClosed)
   EXPECT_FALSE(removed);
   EXPECT_EQ(textOf(name), "new contents");
   EXPECT_EQ(modeOf(name), 0640u);
-  EXPECT_EQ(entriesOf(folder.path("")), std::vector<std::string>{"out.dat"});
+  EXPECT_EQ(folderEntries(folder.path("")), std::vector<std::string>{"out.dat"});
 }
 
 TEST(WrittenFile, AFailedWriteKeepsTheOldFileByteForByte)
@@ -131,7 +123,7 @@ TEST(WrittenFile, AFailedWriteKeepsTheOldFileByteForByte)
     EXPECT_EQ(end.status, 0) << c.what << ": closing did not report the failure and the removal";
     EXPECT_EQ(textOf(name), old) << c.what;
     EXPECT_EQ(modeOf(name), 0604u) << c.what;
-    EXPECT_EQ(entriesOf(folder.path("")), std::vector<std::string>{"kept"})
+    EXPECT_EQ(folderEntries(folder.path("")), std::vector<std::string>{"kept"})
       << c.what << ": a temporary is left";
   }
 }
@@ -194,7 +186,7 @@ TEST(WrittenFile, PermissionsAreTheUsersAsFopenHasThem)
   EXPECT_EQ(textOf(readOnly), "kept");
   EXPECT_EQ(textOf(writable), "new");
   EXPECT_FALSE(fileExists(lockedFolder + "/new"));
-  EXPECT_EQ(entriesOf(lockedFolder), std::vector<std::string>{"writable"});
+  EXPECT_EQ(folderEntries(lockedFolder), std::vector<std::string>{"writable"});
   chmod(lockedFolder.c_str(), 0755);
 }
 
@@ -220,7 +212,7 @@ TEST(WrittenFile, ASymbolicLinkIsWrittenThrough)
   ASSERT_EQ(lstat(link.c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_TRUE(fileExists(target));
-  EXPECT_EQ(entriesOf(folder.path("")), (std::vector<std::string>{"link", "target"}));
+  EXPECT_EQ(folderEntries(folder.path("")), (std::vector<std::string>{"link", "target"}));
 
   // A link to nothing yet makes the file it names, as fopen does.
   const std::string dangling = folder.path("dangling");
@@ -270,7 +262,7 @@ TEST(WrittenFile, AFifoIsWrittenThroughToItsReader)
   struct stat status = {};
   ASSERT_EQ(lstat(fifo.c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
-  EXPECT_EQ(entriesOf(folder.path("")), std::vector<std::string>{"fifo"});
+  EXPECT_EQ(folderEntries(folder.path("")), std::vector<std::string>{"fifo"});
 }
 
 TEST(WrittenFile, NamesThatCannotBeAFileAreRefusedAndLeaveNothing)
@@ -307,7 +299,7 @@ TEST(WrittenFile, NamesThatCannotBeAFileAreRefusedAndLeaveNothing)
   });
   EXPECT_EQ(end.status, 99);
   EXPECT_EQ(end.out, "");
-  EXPECT_EQ(entriesOf(folder.path("")), (std::vector<std::string>{"folder", "plain"}));
+  EXPECT_EQ(folderEntries(folder.path("")), (std::vector<std::string>{"folder", "plain"}));
   EXPECT_TRUE(std::filesystem::is_empty(sub));
   EXPECT_EQ(textOf(folder.path("plain")), "plain");
 }
@@ -323,7 +315,7 @@ TEST(WrittenFile, NamesInTheCurrentFolderAndLongNames)
   EXPECT_EQ(end.status, 0);
   EXPECT_EQ(textOf(folder.path("here.txt")), "here");
   EXPECT_EQ(textOf(folder.path(longName)), "long");
-  EXPECT_EQ(entriesOf(folder.path("")), (std::vector<std::string>{"here.txt", longName}));
+  EXPECT_EQ(folderEntries(folder.path("")), (std::vector<std::string>{"here.txt", longName}));
 }
 
 TEST(WrittenFile, ThreadsWriteAtOnce)
@@ -356,7 +348,7 @@ TEST(WrittenFile, ThreadsWriteAtOnce)
   const int t = shared[0] - 'a';
   ASSERT_TRUE(t >= 0 && t < threads);
   EXPECT_EQ(shared, contents(t, int(shared.size()) - 5000 - 10 * t));
-  EXPECT_EQ(entriesOf(folder.path("")).size(), std::size_t(threads * files + 1))
+  EXPECT_EQ(folderEntries(folder.path("")).size(), std::size_t(threads * files + 1))
     << "a temporary is left";
 }
 
