@@ -117,6 +117,13 @@ void COMPRESSION_POOL::startWorkers()
   if (!_workers.empty()) return;
   _owner = getpid();
   for (int k = 0; k < _threads; k++) _workers.emplace_back([this, k] { work(k); });
+  // Every worker is past its start-up (the thread library's and the
+  // sanitizers' allocations among it) before a frame is handed over, so that
+  // a fork() once the frames are compressed finds no worker inside the
+  // allocator: a lock held there at the fork could never be taken again in
+  // the child.
+  std::unique_lock<std::mutex> hold(_lock);
+  _progress.wait(hold, [this] { return _running == _threads; });
 }
 
 bool COMPRESSION_POOL::abandonedByFork() const { return !_workers.empty() && _owner != getpid(); }
@@ -135,6 +142,8 @@ void COMPRESSION_POOL::work(int k)
   std::vector<unsigned char>& mine = _scratch[static_cast<size_t>(k)];
   char message[JMSG_LENGTH_MAX] = "";
   std::unique_lock<std::mutex> hold(_lock);
+  _running++;
+  _progress.notify_all();
   for (;;) {
     _wake[k].wait(hold, [this, k] { return _stopping || _queue.size() > static_cast<size_t>(k); });
     if (_stopping) break;

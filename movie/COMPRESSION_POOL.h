@@ -108,6 +108,7 @@ private:
   std::vector<std::condition_variable> _wake;  // one per worker
   mutable std::condition_variable _progress;   // a frame done, a buffer back
   bool _stopping = false;
+  int _running = 0;  // workers that have started
   int _busy = 0;
 
   std::deque<JOB> _queue;
