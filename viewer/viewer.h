@@ -222,10 +222,12 @@ void runEverytime();
 bool runPaint(int x, int y, bool drag);
 bool runKey(unsigned char key, int x, int y);
 
-// One step of the exercise: runEverytime() once, counted in stepsTaken. The
-// idle loop takes one per cycle while `animate` is set; code that steps while
-// time is stopped (a key of the exercise's, a button) calls it too, so that
-// every step is counted the same way.
+// One step of the exercise: runEverytime() once, counted in stepsTaken, with
+// the run's work of each step (the PNG every K steps, the progress line, the
+// step limit of --steps). The idle loop takes one per cycle while `animate`
+// is set; code that steps while time is stopped (a key of the exercise's,
+// the panel's Step button) calls it too, so that every step is counted and
+// recorded the same way.
 void takeStep();
 extern long long stepsTaken;
 
