@@ -1,6 +1,7 @@
 #include "writtenFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,23 +30,23 @@ std::map<std::FILE*, Temporary>& temporaries()
   return files;
 }
 
-// The permissions that fopen would give a new file: 0666 less the umask,
-// read without changing it (umask() would change it for every thread for a
-// moment), from /proc where it is there.
-mode_t newFileMode()
+// Creates `name`, whose last six characters are replaced by random ones
+// until the name is new, as mkstemp does; but with the permissions that
+// fopen gives a new file, 0666 less the umask (and a folder's default ACL),
+// which the kernel applies to the mode asked for here.
+int createTemporary(std::string& name)
 {
-  mode_t mask = 022;
-  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    unsigned value = 0;
-    while (std::fgets(line, sizeof line, status))
-      if (std::sscanf(line, "Umask: %o", &value) == 1) {
-        mask = static_cast<mode_t>(value);
-        break;
-      }
-    std::fclose(status);
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::size_t tail = name.size() - 6;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    for (std::size_t i = 0; i < 6; i++) name[tail + i] = letters[random[i] % 62];
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
-  return 0666 & ~mask;
+  errno = EEXIST;
+  return -1;
 }
 
 // Longest base name that keeps ".<base>.XXXXXX" within the 255 bytes that
@@ -77,7 +78,7 @@ std::FILE* openWrittenFile(const char* filename, const char* mode)
   if (exists && faccessat(AT_FDCWD, filename, W_OK, AT_EACCESS) != 0) return nullptr;
 
   std::string temporary = folder + "." + base.substr(0, longestTemporaryBase) + ".XXXXXX";
-  const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+  const int fd = createTemporary(temporary);
   if (fd < 0) {
     // A writable file in a folder that may not be written: no new name can
     // be made there, so the file is written in place, as fopen does.
@@ -93,8 +94,6 @@ std::FILE* openWrittenFile(const char* filename, const char* mode)
       // any new file would.
     }
     fchmod(fd, named.st_mode & 0777);
-  } else {
-    fchmod(fd, newFileMode());
   }
   struct stat opened = {};
   std::FILE* file = fstat(fd, &opened) == 0 ? fdopen(fd, mode) : nullptr;

@@ -118,6 +118,17 @@ DecodedImage decodeImage(const std::string& path)
   return image;
 }
 
+std::vector<int> noise(int count)
+{
+  std::vector<int> samples(count);
+  unsigned state = 12345;
+  for (int& s : samples) {
+    state = state * 1103515245u + 12345u;
+    s = (state >> 16) & 255;
+  }
+  return samples;
+}
+
 void makePng(const std::string& path, int colorType, int bitDepth, int width, int height,
              bool interlaced, const std::vector<int>& samples)
 {

@@ -50,6 +50,10 @@ struct DecodedImage {
 // decode the file.
 DecodedImage decodeImage(const std::string& path);
 
+// `count` samples from 0 to 255 of a fixed pseudo-random sequence: a noisy
+// image that compresses badly.
+std::vector<int> noise(int count);
+
 // Makes a PNG with ImageMagick: color type, bit depth, interlacing and the
 // samples in the file's own range, top row first, channels interleaved.
 // Fails the current test unless the file came out with that header.

@@ -48,18 +48,6 @@ void expectCells(const COLOR_FIELD_2D& f, int xRes, int yRes, const std::vector<
   }
 }
 
-// A noisy RGB image that compresses badly, top row first.
-std::vector<int> noise(int count)
-{
-  std::vector<int> samples(count);
-  unsigned state = 12345;
-  for (int& s : samples) {
-    state = state * 1103515245u + 12345u;
-    s = (state >> 16) & 255;
-  }
-  return samples;
-}
-
 TEST(COLOR_FIELD_2D, ReadPngFlipsRowsAndWritePngGivesThemBack)
 {
   ScratchFolder folder;

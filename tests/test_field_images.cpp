@@ -368,18 +368,6 @@ std::vector<unsigned char> withDimensions(std::vector<unsigned char> png, unsign
   return png;
 }
 
-// A noisy image that compresses badly, top row first.
-std::vector<int> noise(int count)
-{
-  std::vector<int> samples(count);
-  unsigned state = 12345;
-  for (int& s : samples) {
-    state = state * 1103515245u + 12345u;
-    s = (state >> 16) & 255;
-  }
-  return samples;
-}
-
 TYPED_TEST(FieldImages, ReadPngOfADamagedFileLeavesTheFieldAsItWas)
 {
   using Field = TypeParam;
