@@ -12,6 +12,7 @@
 // floor's that is acceptable.
 #include "COLOR_FIELD_2D.h"
 #include "FIELD_2D.h"
+#include "quietStdout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -373,29 +374,8 @@ void registerArithmetic(const std::string& prefix)
 }
 
 // Standard output, where the field writers print their progress lines,
-// goes to /dev/null while a PNG case runs: the benchmark's own report is
-// printed there too.
-class QuietStdout {
-public:
-  QuietStdout()
-  {
-    std::fflush(stdout);
-    _saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  ~QuietStdout()
-  {
-    std::fflush(stdout);
-    dup2(_saved, STDOUT_FILENO);
-    close(_saved);
-  }
-
-private:
-  int _saved;
-};
-
+// goes to /dev/null while a PNG case runs (QUIET_STDOUT): the benchmark's
+// own report is printed there too.
 std::string scratchFile(const char* name)
 {
   static const std::string folder = [] {
@@ -486,7 +466,7 @@ void registerPng()
     [](benchmark::State& state) {
       COLOR_FIELD_2D f = picture();
       const std::string name = scratchFile("ours.png");
-      QuietStdout quiet;
+      QUIET_STDOUT quiet;
       for (auto _ : state) f.writePNG(name);
     },
     [](benchmark::State& state) {
@@ -500,7 +480,7 @@ void registerPng()
       const std::string name = scratchFile("read.png");
       libpngWrite(name, pictureRows(picture()), pictureSide, pictureSide);
       COLOR_FIELD_2D f;
-      QuietStdout quiet;
+      QUIET_STDOUT quiet;
       for (auto _ : state) {
         f.readPNG(name);
         benchmark::DoNotOptimize(f.data());

@@ -9,6 +9,7 @@
 // so the figures are those of the disk that holds /tmp.
 #include "COLOR_FIELD_2D.h"
 #include "FIELD_2D.h"
+#include "quietStdout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,29 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-class QuietStdout {
-public:
-  QuietStdout()
-  {
-    std::fflush(stdout);
-    _saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  ~QuietStdout()
-  {
-    std::fflush(stdout);
-    dup2(_saved, STDOUT_FILENO);
-    close(_saved);
-  }
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-  int _saved;
-};
 
 const std::string& scratchFolder()
 {
@@ -79,7 +57,7 @@ void addCase(const std::string& name, double goal, std::function<void(const std:
   benchmark::RegisterBenchmark(("ours:" + name).c_str(),
                                [=](benchmark::State& state) {
                                  const std::string file = scratchFolder() + "/" + name;
-                                 QuietStdout quiet;
+                                 QUIET_STDOUT quiet;
                                  for (auto _ : state) {
                                    if (fresh) unlink(file.c_str());
                                    write(file);
@@ -99,7 +77,7 @@ void addCase(const std::string& name, double goal, std::function<void(const std:
                                  if (!made || symlink(target.c_str(), link.c_str()) != 0)
                                    std::abort();
                                  std::fclose(made);
-                                 QuietStdout quiet;
+                                 QUIET_STDOUT quiet;
                                  for (auto _ : state) {
                                    if (fresh) unlink(target.c_str());
                                    write(link);
