@@ -37,6 +37,10 @@ public:
   // buffer and pack alignment it borrows. Returns whether the frame was
   // taken (false when it is left out).
   bool addFrameGL();
+  // The same for a window whose size the caller already knows as GLUT
+  // reports it (its reshape callback), which spares asking the window
+  // system for it, a round trip to the X server, on every frame.
+  bool addFrameGL(int windowWidth, int windowHeight);
 
   // Appends one frame given as OpenGL delivers it: bottom row first, rows of
   // 3 * width bytes, packed. The bytes are copied before it returns.

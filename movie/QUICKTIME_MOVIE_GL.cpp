@@ -31,6 +31,11 @@ bool readWholeWindow(unsigned char* buffer, int width, int height)
 
 bool QUICKTIME_MOVIE::addFrameGL()
 {
+  return addFrameGL(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+}
+
+bool QUICKTIME_MOVIE::addFrameGL(int width, int height)
+{
   // The back buffer holds the frame just drawn, overlays included; reading
   // the front buffer of a double-buffered window is undefined where the
   // window system owns its pixels (and reads black under software rendering).
@@ -41,8 +46,6 @@ bool QUICKTIME_MOVIE::addFrameGL()
   glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
 
-  const int width = glutGet(GLUT_WINDOW_WIDTH);
-  const int height = glutGet(GLUT_WINDOW_HEIGHT);
   // A program that keeps the viewport on the whole window (the viewer,
   // through GLUT's reshape) draws a pass or two after a resize with the old
   // viewport: the picture then fills only part of the frame. When the first

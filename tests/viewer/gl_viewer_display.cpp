@@ -3,9 +3,10 @@
 #include "glFrame.h"
 #include "window.h"
 
-#include <GL/glut.h>
+#include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,53 @@ TEST_F(ViewerDisplay, DrawingColorNeverTintsThePicture)
   glColor4f(0, 0, 1, 1);
   showField(f);
   EXPECT_EQ(Frame().at(400, 400), (Pixel{255, 255, 255}));
+}
+
+// The window's size as GLUT reports it to the reshape callback, which the
+// movie's frame grab and the panel use in place of asking the X server on
+// every frame: it follows a resize, and the grab takes frames of that size.
+// Last in this file: it resizes the window, and puts it back.
+bool resizeTo(int width, int height)
+{
+  glutReshapeWindow(width, height);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (windowWidth != width || windowHeight != height) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    glutMainLoopEvent();
+  }
+  return true;
+}
+
+TEST_F(ViewerDisplay, WindowSizeFollowsGlutsReshape)
+{
+  glutDisplayFunc([] {});
+  ASSERT_EQ(windowWidth, 800);
+  ASSERT_EQ(windowHeight, 800);
+  ASSERT_TRUE(resizeTo(641, 479)) << "no reshape to 641 by 479 came";
+  EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), 641);
+  EXPECT_EQ(glutGet(GLUT_WINDOW_HEIGHT), 479);
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 641);
+  EXPECT_EQ(viewport[3], 479);
+
+  // The driver may take a pass or two to give its buffers the new size: the
+  // grab leaves such frames out, and takes the first whole one.
+  movie.reset();
+  bool taken = false;
+  for (int pass = 0; pass < 20 && !taken; pass++) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    taken = movie.addFrameGL(windowWidth, windowHeight);
+    glutSwapBuffers();
+    glutMainLoopEvent();
+  }
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(movie.width(), 641);
+  EXPECT_EQ(movie.height(), 479);
+  movie.reset();
+
+  ASSERT_TRUE(resizeTo(800, 800));
+  setViewerDrawingState();
 }
 
 }  // namespace

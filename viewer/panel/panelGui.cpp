@@ -221,12 +221,8 @@ void drawPanel()
   if (!guiStarted) startGui();
   handOverEvents();
 
-  // A window destroyed from outside has no size (-1): no panel then, and
-  // the run ends at the next idle pass.
-  const int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
-  if (width < 0 || height < 0) return;
   ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+  io.DisplaySize = ImVec2(static_cast<float>(windowWidth), static_cast<float>(windowHeight));
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplGLUT_NewFrame();
 

@@ -23,7 +23,7 @@ double steadySeconds()
 void grabWindowFrame()
 {
   const int frame = movie.capturedFrames();
-  if (!movie.addFrameGL() || runSettings.rawFrameFolder.empty()) return;
+  if (!movie.addFrameGL(windowWidth, windowHeight) || runSettings.rawFrameFolder.empty()) return;
   const int width = movie.width(), height = movie.height();
   GLint readBuffer = 0, packAlignment = 0;
   glGetIntegerv(GL_READ_BUFFER, &readBuffer);

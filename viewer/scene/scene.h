@@ -13,6 +13,11 @@
 #include <string>
 
 extern int xScreenRes, yScreenRes;
+// The window's size in pixels as GLUT last reported it (the reshape
+// callback), the creation size until then. Unlike xScreenRes and yScreenRes
+// it follows the window; asking the window system instead costs a round
+// trip to the X server on every frame.
+extern int windowWidth, windowHeight;
 extern std::string windowLabel;
 extern VEC3F eyeCenter;
 extern float zoom;

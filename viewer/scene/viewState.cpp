@@ -7,6 +7,8 @@ int xRes = 100;
 int yRes = 100;
 int xScreenRes = 800;
 int yScreenRes = 800;
+int windowWidth = xScreenRes;
+int windowHeight = yScreenRes;
 
 COLOR_FIELD_2D field(xRes, yRes);
 std::string windowLabel("Field Viewer");

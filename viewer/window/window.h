@@ -88,6 +88,9 @@ void writeOutputPicture();
 // --- GLUT -------------------------------------------------------------------------
 
 void glutDisplay();
+// A new window size from GLUT: noted in windowWidth and windowHeight, and
+// the viewport set to the whole window, as GLUT does without the callback.
+void glutReshape(int width, int height);
 // One idle cycle: a step while time runs (at the pace the step cap allows),
 // the upload and a redisplay when something may have changed; with nothing
 // to draw it stops itself until wakeWindow or the cap's timer.
@@ -98,7 +101,8 @@ void wakeWindow();
 // glutIdle, or one that calls it (a test's); nullptr for glutIdle.
 void setWindowIdleFunction(void (*idle)());
 // Opens the viewer's window (after glutInit) and makes its context current,
-// with the viewport and background set; no callbacks are registered. The
+// with the viewport and background set; the one callback registered is
+// glutReshape, which keeps windowWidth and windowHeight. The
 // window is xScreenRes by yScreenRes, at (10, 10) unless GLUT's -geometry
 // gave a place (windowPlacedByGeometry, set by main).
 void openViewerWindow();

@@ -99,6 +99,13 @@ void glutDisplay()
   if (panelWantsFrames()) wakeWindow();
 }
 
+void glutReshape(int width, int height)
+{
+  windowWidth = width;
+  windowHeight = height;
+  glViewport(0, 0, width, height);
+}
+
 void glutIdle()
 {
   if (const int signal = runInterruption()) endInterruptedRun(signal);
@@ -148,6 +155,9 @@ void openViewerWindow()
   glutInitWindowSize(xScreenRes, yScreenRes);
   if (!windowPlacedByGeometry) glutInitWindowPosition(10, 10);
   glutCreateWindow(windowLabel.c_str());
+  windowWidth = xScreenRes;
+  windowHeight = yScreenRes;
+  glutReshapeFunc(glutReshape);
   setViewerDrawingState();
 }
 
