@@ -10,6 +10,9 @@ set_property(TEST e2e_exercise_panel APPEND PROPERTY
   ENVIRONMENT "PANEL_EXERCISE=$<TARGET_FILE:panel_exercise>")
 add_python_test(e2e_stock_viewer_pictures e2e_stock_viewer_pictures.py)
 
-# The panel's width in the real window, as its lines change length.
+# The panel's width in the real window, as its lines change length, and its
+# kept picture against ImGui's draw data drawn straight (the backend's
+# functions are the viewer's).
 add_gl_test(gl_panel_width gl_panel_width.cpp ../support/viewerWindowTestMain.cpp)
-target_link_libraries(gl_panel_width PRIVATE viewer)
+target_link_libraries(gl_panel_width PRIVATE viewer PkgConfig::IMGUI)
+target_include_directories(gl_panel_width PRIVATE ${IMGUI_BACKEND_HEADERS})

@@ -165,6 +165,76 @@ TEST(STEP_RATE, StepsOverEachHalfSecondAndZeroOnceTimeStops)
   EXPECT_DOUBLE_EQ(meter.update(13.1, 60), 100.0);
 }
 
+// Which frames lay the panel out and draw it anew, and which show its kept
+// picture: each case is a frame after one that ran the panel at t = 10 s
+// in an 800 by 800 window with 5 declarations.
+TEST(PANEL_REFRESH, RunsForInputShowingChangesAndThirtyTimesASecondOtherwise)
+{
+  struct CASE {
+    const char* what;
+    PANEL_FRAME frame;
+    bool due;
+  };
+  const auto at = [](double now) {
+    PANEL_FRAME frame;
+    frame.now = now;
+    frame.declarations = 5;
+    frame.windowWidth = frame.windowHeight = 800;
+    return frame;
+  };
+  const auto with = [&](double now, auto change) {
+    PANEL_FRAME frame = at(now);
+    change(frame);
+    return frame;
+  };
+  const CASE cases[] = {
+    {"the same moment", at(10.0), false},
+    {"within a thirtieth of a second", at(10.0 + 1.0 / 31), false},
+    {"a thirtieth of a second later", at(10.0 + 1.0 / 30), true},
+    {"a second later", at(11.0), true},
+    {"a clock that went back", at(9.0), true},
+    {"input waiting", with(10.001, [](PANEL_FRAME& f) { f.inputWaiting = true; }), true},
+    {"just shown again", with(10.001, [](PANEL_FRAME& f) { f.newlyShown = true; }), true},
+    {"a new declaration", with(10.001, [](PANEL_FRAME& f) { f.declarations = 6; }), true},
+    {"a wider window", with(10.001, [](PANEL_FRAME& f) { f.windowWidth = 900; }), true},
+    {"a lower window", with(10.001, [](PANEL_FRAME& f) { f.windowHeight = 700; }), true},
+  };
+  for (const CASE& c : cases) {
+    PANEL_REFRESH refresh;
+    EXPECT_TRUE(refresh.due(c.frame)) << "the first frame always runs it: " << c.what;
+    refresh.drawn(at(10.0), true);
+    EXPECT_FALSE(refresh.owed());
+    EXPECT_EQ(refresh.due(c.frame), c.due) << c.what;
+  }
+
+  // A frame that showed the kept picture owes a run, due a thirtieth of a
+  // second after the last; the run settles it.
+  PANEL_REFRESH refresh;
+  refresh.drawn(at(10.0), true);
+  refresh.drawn(at(10.01), false);
+  EXPECT_TRUE(refresh.owed());
+  EXPECT_DOUBLE_EQ(refresh.nextRun(), 10.0 + 1.0 / 30);
+  refresh.drawn(at(10.02), false);
+  EXPECT_DOUBLE_EQ(refresh.nextRun(), 10.0 + 1.0 / 30) << "a skipped frame does not delay it";
+  refresh.drawn(at(10.04), true);
+  EXPECT_FALSE(refresh.owed());
+}
+
+TEST_F(ExercisePanel, DeclarationsAreCountedButNewValuesAreNot)
+{
+  const long long before = panelDeclarations;
+  exposeParameter("rate", &rate, 0.0f, 1.0f);
+  plotValue("total", 1.0f);
+  EXPECT_EQ(panelDeclarations, before + 2);
+  plotValue("total", 2.0f);
+  rate = 0.7f;
+  EXPECT_EQ(panelDeclarations, before + 2) << "a plot's new value waits for the next run";
+  exposeParameter("rate", &rate, 0.0f, 2.0f);
+  EXPECT_EQ(panelDeclarations, before + 3) << "declared again with another range";
+  clearPanel();
+  EXPECT_EQ(panelDeclarations, before + 4);
+}
+
 TEST(PANEL_MOUSE_ROUTE, APressOnThePanelKeepsItsDragAndReleaseWhereverThePointerGoes)
 {
   PANEL_MOUSE_ROUTE route;

@@ -14,12 +14,14 @@ std::vector<PANEL_PARAMETER> panelParameters;
 std::vector<PANEL_PLOT> panelPlots;
 PANEL_AREA panelArea;
 bool panelShown = true;
+long long panelDeclarations = 0;
 
 namespace {
 
 // The entry of that name, added at the end if there is none.
 PANEL_PARAMETER& parameterNamed(const std::string& name)
 {
+  panelDeclarations++;
   for (PANEL_PARAMETER& parameter : panelParameters)
     if (parameter.name == name) {
       parameter = PANEL_PARAMETER();
@@ -70,6 +72,7 @@ void plotValue(const std::string& name, float value)
       plot.history.add(value);
       return;
     }
+  panelDeclarations++;
   panelPlots.push_back(PANEL_PLOT{name, PLOT_HISTORY()});
   panelPlots.back().history.add(value);
 }
@@ -82,6 +85,7 @@ void clearPanel()
   panelPlots.clear();
   panelArea = PANEL_AREA();
   panelShown = true;
+  panelDeclarations++;
 }
 
 void printPanelCommands()
@@ -159,6 +163,24 @@ double STEP_RATE::update(double seconds, long long steps)
 }
 
 // --- PANEL_MOUSE_ROUTE ----------------------------------------------------------
+
+bool PANEL_REFRESH::due(const PANEL_FRAME& frame) const
+{
+  if (!_ran || frame.inputWaiting || frame.newlyShown) return true;
+  if (frame.declarations != _last.declarations || frame.windowWidth != _last.windowWidth ||
+      frame.windowHeight != _last.windowHeight)
+    return true;
+  // A clock that went back runs it too.
+  return frame.now >= nextRun() || frame.now < _last.now;
+}
+
+void PANEL_REFRESH::drawn(const PANEL_FRAME& frame, bool ran)
+{
+  _owed = !ran;
+  if (!ran) return;
+  _ran = true;
+  _last = frame;
+}
 
 bool PANEL_MOUSE_ROUTE::button(int button, int state, bool overPanel)
 {

@@ -74,6 +74,44 @@ private:
   double _rate = 0.0;
 };
 
+// When the panel is laid out and drawn anew (PANEL_PICTURE keeps its last
+// picture for the frames between): at once when input waits for it, when it
+// has just been shown, its entries or the window's size changed (not a
+// value: a plot's new point waits), and otherwise at most
+// `rate` times a second. Its values (the step count, the plots) thus follow
+// a fast run 30 times a second, however fast the frames come. A frame that
+// shows the kept picture owes the panel a run: the window goes on drawing
+// until it has had it, so that the last change is never left unshown.
+struct PANEL_FRAME {
+  double now = 0;            // seconds
+  bool inputWaiting = false;  // events queued for ImGui
+  bool newlyShown = false;    // hidden (or never drawn) on the frame before
+  long long declarations = 0;  // panelDeclarations
+  int windowWidth = 0, windowHeight = 0;
+};
+
+class PANEL_REFRESH {
+public:
+  static constexpr double rate = 30.0;
+  // Whether this frame runs the panel.
+  bool due(const PANEL_FRAME& frame) const;
+  // This frame ran it (true) or showed the kept picture (false).
+  void drawn(const PANEL_FRAME& frame, bool ran);
+  // A frame showed the kept picture since the last run.
+  bool owed() const { return _owed; }
+  // When the next run is due at the latest, for a frame without input.
+  double nextRun() const { return _last.now + 1.0 / rate; }
+
+private:
+  bool _ran = false, _owed = false;
+  PANEL_FRAME _last;
+};
+
+// Counts the declarations of the panel's entries (a new parameter or plot,
+// a parameter declared again, clearPanel): a change lays the panel out anew
+// at the next frame.
+extern long long panelDeclarations;
+
 // Which mouse events belong to the panel. A press belongs to it when it
 // lands on the panel; the release of that button, and every drag while a
 // panel-owned button is down, follow the press wherever the pointer goes.
@@ -133,5 +171,9 @@ bool panelTakesSpecialKey(int key);
 // True while the panel has input queued for its next frames, or a text field
 // of it takes typing: the window must go on drawing.
 bool panelWantsFrames();
+// Seconds until a frame must run the panel, which the frames since its last
+// run showed as it was (a value may have changed since); -1 when none is
+// owed. The window draws a frame then, so the last change is shown.
+double panelRunOwedIn();
 
 #endif

@@ -12,6 +12,7 @@
 // per frame, the way later ImGui versions trickle their input queue.
 #include "exercisePanel.h"
 #include "framePacing.h"
+#include "panelPicture.h"
 #include "scene.h"
 
 #include <GL/freeglut.h>
@@ -19,6 +20,7 @@
 #include <imgui_impl_glut.h>
 #include <imgui_impl_opengl2.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +29,9 @@
 namespace {
 
 bool guiStarted = false;
+PANEL_REFRESH refresh;
+PANEL_PICTURE picture;
+bool drawnLastFrame = false;  // the panel was drawn on the frame before
 PANEL_MOUSE_ROUTE mouseRoute;
 STEP_RATE stepRate;
 
@@ -110,6 +115,12 @@ void startGui()
   io.IniFilename = nullptr;  // no imgui.ini in the exercise's folder
   io.LogFilename = nullptr;
   ImGui::StyleColorsDark();
+  // Opaque, square and without the border whose smoothed edge reaches a
+  // pixel beyond it, so that its kept picture covers its rectangle exactly.
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.Colors[ImGuiCol_WindowBg].w = 1.0f;
+  style.WindowRounding = 0.0f;
+  style.WindowBorderSize = 0.0f;
   ImGui_ImplGLUT_Init();
   ImGui_ImplOpenGL2_Init();
   glutKeyboardUpFunc(glutKeyboardUp);
@@ -217,8 +228,24 @@ void drawPanel()
 {
   // A hidden panel keeps its area: a press that comes with the Tab that
   // shows it again, before the next frame, lands where it will be drawn.
-  if (!panelExists() || !panelShown) return;
+  if (!panelExists() || !panelShown) {
+    drawnLastFrame = false;
+    return;
+  }
   if (!guiStarted) startGui();
+  PANEL_FRAME frame;
+  frame.now = secondsNow();
+  frame.inputWaiting = !guiEvents.empty();
+  frame.newlyShown = !drawnLastFrame;
+  frame.declarations = panelDeclarations;
+  frame.windowWidth = windowWidth;
+  frame.windowHeight = windowHeight;
+  drawnLastFrame = true;
+  if (!refresh.due(frame) && picture.holdsPicture()) {
+    picture.showAgain();
+    refresh.drawn(frame, false);
+    return;
+  }
   handOverEvents();
 
   ImGuiIO& io = ImGui::GetIO();
@@ -238,7 +265,16 @@ void drawPanel()
   ImGui::End();
 
   ImGui::Render();
-  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+  // The panel's window, opaque and square, covers its rectangle; one whose
+  // corners fall between pixels is drawn straight on every frame.
+  const int left = static_cast<int>(position.x), top = static_cast<int>(position.y);
+  const int width = static_cast<int>(size.x), height = static_cast<int>(size.y);
+  const bool whole = static_cast<float>(left) == position.x &&
+                     static_cast<float>(top) == position.y &&
+                     static_cast<float>(width) == size.x && static_cast<float>(height) == size.y;
+  picture.show(ImGui::GetDrawData(), windowWidth, windowHeight, left, top, whole ? width : 0,
+               whole ? height : 0);
+  refresh.drawn(frame, true);
 }
 
 bool panelTakesMouseButton(int button, int state, int modifiers, int x, int y)
@@ -285,6 +321,12 @@ bool panelTakesKey(unsigned char key)
 bool panelWantsFrames()
 {
   return guiStarted && (!guiEvents.empty() || (guiActive() && ImGui::GetIO().WantTextInput));
+}
+
+double panelRunOwedIn()
+{
+  if (!guiActive() || !refresh.owed()) return -1;
+  return std::max(0.0, refresh.nextRun() - secondsNow());
 }
 
 bool panelTakesSpecialKey(int key)

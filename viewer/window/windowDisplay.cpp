@@ -72,6 +72,13 @@ void installIdle()
 
 void wakeFromTimer(int) { installIdle(); }
 
+bool panelTimerSet = false;
+void wakeForPanel(int)
+{
+  panelTimerSet = false;
+  wakeWindow();
+}
+
 }  // namespace
 
 void setWindowIdleFunction(void (*idle)())
@@ -97,6 +104,12 @@ void glutDisplay()
   // Input that reached the panel between frames (a key's release) is taken
   // in a frame at a time.
   if (panelWantsFrames()) wakeWindow();
+  // The panel showed its kept picture: a frame once its run is due.
+  const double owed = panelRunOwedIn();
+  if (owed >= 0 && windowRuns && !panelTimerSet) {
+    panelTimerSet = true;
+    glutTimerFunc(static_cast<unsigned>(std::ceil(owed * 1000.0)) + 1, wakeForPanel, 0);
+  }
 }
 
 void glutReshape(int width, int height)
