@@ -8,9 +8,22 @@
 // - ours:Sweep<N>        N runs that all see every core;
 // - floor:...            one run pinned to one core, alone.
 // Each case is the best of three rounds. Needs no display.
+//
+// What the machine itself gives such work: most of a run's time is libjpeg
+// compressing its frames, and on a virtual machine whose cores share the
+// host's, the same compression slows when every core does it at once (and
+// a lone run's time varies from one run to the next, so that the slowest of
+// N runs side by side is compared with the fastest of three alone). The
+// same comparison for libjpeg alone, with no viewer in it:
+// - Sweep<N>LibjpegOnly  N processes, one per core, each compressing as many
+//                        800 by 800 frames as a run records, at the movie's
+//                        quality;
+// - LibjpegOnlyAlone     one such process alone on one core.
+// Their ratio is the most that any recording sweep can hope for here.
 #include "cores.h"
 
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +83,81 @@ pid_t startRun(int k, int cpu, std::vector<char*>& env)
   return pid;
 }
 
+// In a child on `cpu`: compresses `frames` frames of a smooth 800 by 800
+// picture, as the heat example's are, at the movie's quality.
+[[noreturn]] void compressFrames(int cpu, int frames)
+{
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  sched_setaffinity(0, sizeof one, &one);
+  const int size = 800;
+  std::vector<unsigned char> rgb(3 * size * size);
+  for (int y = 0; y < size; y++)
+    for (int x = 0; x < size; x++) {
+      unsigned char* p = &rgb[3 * (static_cast<size_t>(y) * size + x)];
+      p[0] = static_cast<unsigned char>(255 * x / size);
+      p[1] = static_cast<unsigned char>(255 * y / size);
+      p[2] = static_cast<unsigned char>((x + y) / 8);
+    }
+  std::vector<unsigned char> out(3 * size * size);
+  for (int f = 0; f < frames; f++) {
+    jpeg_compress_struct jpeg;
+    jpeg_error_mgr errors;
+    jpeg.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&jpeg);
+    unsigned char* buffer = out.data();
+    unsigned long bytes = out.size();
+    jpeg_mem_dest(&jpeg, &buffer, &bytes);
+    jpeg.image_width = jpeg.image_height = size;
+    jpeg.input_components = 3;
+    jpeg.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&jpeg);
+    jpeg_set_quality(&jpeg, 95, TRUE);
+    jpeg_start_compress(&jpeg, TRUE);
+    while (jpeg.next_scanline < jpeg.image_height) {
+      JSAMPROW row = &rgb[3 * static_cast<size_t>(jpeg.next_scanline) * size];
+      jpeg_write_scanlines(&jpeg, &row, 1);
+    }
+    jpeg_finish_compress(&jpeg);
+    if (buffer != out.data()) std::free(buffer);
+    jpeg_destroy_compress(&jpeg);
+  }
+  _exit(0);
+}
+
+// Seconds for `processes` compressing children side by side, one per core.
+bool timeCompression(int processes, double& seconds)
+{
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<pid_t> pids;
+  for (int k = 0; k < processes; k++) {
+    const pid_t pid = fork();
+    if (pid == 0) compressFrames(cpus[static_cast<size_t>(k) % cpus.size()], 301);
+    pids.push_back(pid);
+  }
+  bool ok = true;
+  for (pid_t pid : pids) {
+    int status = 0;
+    ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+  }
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return ok;
+}
+
+void compression(benchmark::State& state, int processes)
+{
+  for (auto _ : state) {
+    double seconds = 0;
+    if (!timeCompression(processes, seconds)) {
+      state.SkipWithError("a process failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.counters["processes"] = processes;
+}
+
 // Seconds for `runs` runs side by side, pinned or not; false when one failed.
 bool timeRuns(int runs, bool pinned, double& seconds)
 {
@@ -125,6 +213,13 @@ int main(int argc, char** argv)
   add("floor:" + name + "Pinned", 1, true, 0);
   add("ours:" + name, n, false, 1.3);
   add("floor:" + name, 1, true, 0);
+  for (const auto& [title, processes] :
+       {std::pair<std::string, int>{name + "LibjpegOnly", n}, {"LibjpegOnlyAlone", 1}})
+    benchmark::RegisterBenchmark(title.c_str(), compression, processes)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(3)
+      ->UseManualTime();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

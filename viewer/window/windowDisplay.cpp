@@ -72,11 +72,14 @@ void installIdle()
 
 void wakeFromTimer(int) { installIdle(); }
 
+// One frame, which runs the panel: more would show its kept picture again,
+// owe it another run, and keep an idle window drawing 30 times a second.
 bool panelTimerSet = false;
 void wakeForPanel(int)
 {
   panelTimerSet = false;
-  wakeWindow();
+  if (framesWanted < 1) framesWanted = 1;
+  installIdle();
 }
 
 }  // namespace
