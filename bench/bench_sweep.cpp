@@ -126,30 +126,39 @@ pid_t startRun(int k, int cpu, std::vector<char*>& env)
   _exit(0);
 }
 
-// Seconds for `processes` compressing children side by side, one per core.
-bool timeCompression(int processes, double& seconds)
+// Seconds from the start of the children that `start` forks (it gives
+// their pids) to the end of the last; false when one of them failed.
+template <typename START>
+bool timeChildren(START start, double& seconds)
 {
-  const auto start = std::chrono::steady_clock::now();
+  const auto began = std::chrono::steady_clock::now();
+  const std::vector<pid_t> pids = start();
+  bool ok = true;
+  for (pid_t pid : pids) {
+    int status = 0;
+    ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+  }
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  return ok;
+}
+
+// `processes` compressing children side by side, one per core.
+std::vector<pid_t> startCompression(int processes)
+{
   std::vector<pid_t> pids;
   for (int k = 0; k < processes; k++) {
     const pid_t pid = fork();
     if (pid == 0) compressFrames(cpus[static_cast<size_t>(k) % cpus.size()], 301);
     pids.push_back(pid);
   }
-  bool ok = true;
-  for (pid_t pid : pids) {
-    int status = 0;
-    ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
-  }
-  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return ok;
+  return pids;
 }
 
 void compression(benchmark::State& state, int processes)
 {
   for (auto _ : state) {
     double seconds = 0;
-    if (!timeCompression(processes, seconds)) {
+    if (!timeChildren([&] { return startCompression(processes); }, seconds)) {
       state.SkipWithError("a process failed");
       return;
     }
@@ -158,28 +167,21 @@ void compression(benchmark::State& state, int processes)
   state.counters["processes"] = processes;
 }
 
-// Seconds for `runs` runs side by side, pinned or not; false when one failed.
-bool timeRuns(int runs, bool pinned, double& seconds)
+// `runs` runs side by side, pinned one to a core or not.
+std::vector<pid_t> startRuns(int runs, bool pinned)
 {
   std::vector<char*> env = runEnvironment();
-  const auto start = std::chrono::steady_clock::now();
   std::vector<pid_t> pids;
   for (int k = 0; k < runs; k++)
     pids.push_back(startRun(k, pinned ? cpus[static_cast<size_t>(k) % cpus.size()] : -1, env));
-  bool ok = true;
-  for (pid_t pid : pids) {
-    int status = 0;
-    ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
-  }
-  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return ok;
+  return pids;
 }
 
 void sweep(benchmark::State& state, int runs, bool pinned, double goal)
 {
   for (auto _ : state) {
     double seconds = 0;
-    if (!timeRuns(runs, pinned, seconds)) {
+    if (!timeChildren([&] { return startRuns(runs, pinned); }, seconds)) {
       state.SkipWithError("a run failed");
       return;
     }
