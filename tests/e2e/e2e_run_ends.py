@@ -324,6 +324,16 @@ def as_nobody():
     os.setuid(nobody.pw_uid)
 
 
+def nobody_can_run(program):
+    """Whether the user nobody reaches and runs the program: not when the
+    build lies in a private folder (a clone in root's home, or in mktemp -d)."""
+    try:
+        return subprocess.run([program, "--help"], capture_output=True, timeout=60,
+                              preexec_fn=as_nobody).returncode == 0
+    except PermissionError:
+        return False
+
+
 def test_destinations_are_checked_before_the_first_step(x):
     """Each bad destination gives status 2 and one line with its real cause
     before any step: no PNG of step 1 is ever written."""
@@ -346,13 +356,14 @@ def test_destinations_are_checked_before_the_first_step(x):
         os.mkdir(pngs)
         os.chmod(pngs, 0o777)
         root = os.geteuid() == 0
+        as_another = root and nobody_can_run(HEAT)
         cases = [
             ("a folder as the movie's name", ["--record", "a_folder"], False,
              "bad value 'a_folder' for --record: it is a folder, not a file name"),
             ("a name too long", ["--record", "n" * 300 + ".mov"], False,
              f"bad value '{'n' * 300}.mov' for --record: File name too long"),
         ]
-        if root:
+        if as_another:
             cases += [
                 ("a folder the user cannot write", ["--record", "/e2e_run_ends_probe.mov"], True,
                  "bad value '/e2e_run_ends_probe.mov' for --record: Permission denied"),
@@ -364,6 +375,9 @@ def test_destinations_are_checked_before_the_first_step(x):
                 ("a PNG folder the user cannot write", ["--png", "a_folder"], True,
                  "bad value 'a_folder' for --png: Permission denied"),
             ]
+        elif root:
+            print(f"note: the user nobody cannot run {HEAT} (a folder on its path is private);"
+                  " the cases as another user did not run")
         else:
             print("note: the cases as another user need root; only the others ran")
         for what, options, unprivileged, expected in cases:
