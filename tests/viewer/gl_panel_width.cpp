@@ -83,26 +83,35 @@ TEST(PanelPicture, KeptPictureIsWhatTheDrawDataDrawsAndFollowsChanges)
   for (int i = 0; i < 100; i++) plotValue("total", static_cast<float>(i % 7));
   drawFrames();
 
-  // A declaration runs the panel at once; the same draw data drawn straight
-  // over the same scene gives the same pixels.
-  exposeParameter("rate", &rate, 0.0f, 1.0f);
-  drawScene();
-  drawPanel();
-  ASSERT_LT(panelRunOwedIn(), 0) << "the frame after a declaration ran the panel";
-  const std::vector<unsigned char> ran = panelPixels();
+  // A declaration runs the panel at once, and a frame that follows within a
+  // thirtieth of a second shows the kept picture, unchanged. A machine too
+  // slow for that (a sanitizer's build, under load) tries again: only the
+  // order of the frames is checked, never how fast they come.
+  std::vector<unsigned char> ran, again;
+  bool kept = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!kept && std::chrono::steady_clock::now() < until) {
+    exposeParameter("rate", &rate, 0.0f, 1.0f);
+    drawScene();
+    drawPanel();
+    ASSERT_LT(panelRunOwedIn(), 0) << "the frame after a declaration ran the panel";
+    ran = panelPixels();
+    glutSwapBuffers();
+    drawScene();
+    drawPanel();
+    kept = panelRunOwedIn() >= 0;
+    if (kept) again = panelPixels();
+    glutSwapBuffers();
+  }
+  ASSERT_TRUE(kept) << "no frame came within a thirtieth of a second of a run in ten seconds";
+  EXPECT_EQ(again, ran) << "the kept picture shown again differs";
+
+  // The same draw data (the last run's: a frame that shows the kept picture
+  // lays nothing out) drawn straight over the same scene gives the same
+  // pixels as the picture.
   drawScene();
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
   EXPECT_EQ(panelPixels(), ran) << "the picture differs from the draw data drawn straight";
-  glutSwapBuffers();
-
-  // Frames within a thirtieth of a second show the kept picture, unchanged.
-  drawScene();
-  drawPanel();
-  if (panelRunOwedIn() >= 0) {
-    EXPECT_EQ(panelPixels(), ran) << "the kept picture shown again differs";
-  } else {
-    ADD_FAILURE() << "no frame came within a thirtieth of a second of the last run";
-  }
   glutSwapBuffers();
 
   // A new value is not drawn at once, but by the run that the frames owe,
